@@ -1,0 +1,19 @@
+# Product endpoints and identity baked into the program. They are build
+# settings: a build for another deployment passes its own values.
+set(KORVAN_DEFAULT_API_BASE_URL "https://api.korvan-veviv.com/v1" CACHE STRING "Built-in REST base address")
+set(KORVAN_DEFAULT_WS_BASE_URL "wss://api.korvan-veviv.com/ws" CACHE STRING "Built-in websocket base address")
+set(KORVAN_DEFAULT_WEB_BASE_URL "https://korvan-veviv.com/" CACHE STRING "Built-in web pages base address")
+set(KORVAN_DEFAULT_COMMUNITY_BASE_URL "https://community.korvan-veviv.com/v1" CACHE STRING "Built-in script community base address")
+set(KORVAN_DEFAULT_STUN_URL "stun://stun.korvan-veviv.com:3478" CACHE STRING "Built-in STUN server")
+set(KORVAN_PRODUCTION_API_HOST "api.korvan-veviv.com" CACHE STRING "Host name of the production REST endpoint")
+
+# Name of this platform in the shipped-items tree, and its library search variable.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(KORVAN_PLATFORM_FOLDER "linux")
+    set(KORVAN_LIBRARY_PATH_VARIABLE "LD_LIBRARY_PATH")
+else()
+    message(FATAL_ERROR "Korvan builds on Linux only")
+endif()
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/KorvanBuildConfig.h.in
+               ${PROJECT_BINARY_DIR}/generated/KorvanBuildConfig.h @ONLY)

@@ -1,0 +1,442 @@
+#include "app/AppConfig.h"
+
+#include "KorvanBuildConfig.h"
+#include "app/FolderCopy.h"
+#include "app/GStreamerSetup.h"
+#include "app/KorvanLogging.h"
+#include "app/LogCategories.h"
+#include "app/SettingValue.h"
+#include "app/WebAddress.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QEvent>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QMutexLocker>
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kMinBrightness = -0.25;
+constexpr double kMaxBrightness = 0.25;
+constexpr double kMinSaturation = 0.0;
+constexpr double kMaxSaturation = 2.0;
+constexpr int kDefaultJitterPercent = 2;
+
+QString storeKey(const QString &key)
+{
+    return QLatin1String(AppConfig::kGroup) + u'/' + key;
+}
+
+QString applicationFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+struct AddressSetting
+{
+    const char *environmentVariable;
+    const char *settingKey;
+    const char *builtInDefault;
+};
+
+constexpr AddressSetting kApiAddress{"KORVAN_API_BASE_URL", "api_base_url", KorvanBuildConfig::kDefaultApiBaseUrl};
+constexpr AddressSetting kWsAddress{"KORVAN_WS_BASE_URL", "ws_base_url", KorvanBuildConfig::kDefaultWsBaseUrl};
+constexpr AddressSetting kWebAddress{"KORVAN_WEB_BASE_URL", "web_base_url", KorvanBuildConfig::kDefaultWebBaseUrl};
+constexpr AddressSetting kCommunityAddress{"KORVAN_COMMUNITY_BASE_URL", "community_base_url",
+                                           KorvanBuildConfig::kDefaultCommunityBaseUrl};
+constexpr AddressSetting kStunAddress{"KORVAN_WEBRTC_STUN_URL", "webrtc_stun_url", KorvanBuildConfig::kDefaultStunUrl};
+
+} // namespace
+
+AppConfig *AppConfig::instance()
+{
+    // Created on first use and kept until the process ends.
+    static AppConfig *const config = new AppConfig;
+    return config;
+}
+
+AppConfig::AppConfig()
+    : QObject(nullptr)
+    , m_store(new QSettings(QLatin1String(kOrganization), QLatin1String(kApplication), this))
+{
+    m_store->installEventFilter(this);
+    KorvanLogging::initialize(getDiagnosticLoggingEnabled());
+    GStreamerSetup::prepare(applicationFolder());
+}
+
+AppConfig::~AppConfig()
+{
+    QMutexLocker locker(&m_storeLock);
+    if (m_store) {
+        m_store->sync();
+        m_store->removeEventFilter(this);
+        m_store = nullptr;
+    }
+}
+
+bool AppConfig::eventFilter(QObject *watched, QEvent *event)
+{
+    // The store schedules its deferred flush with an update request; flush it
+    // under the lock so the store is never written concurrently.
+    if (event->type() == QEvent::UpdateRequest) {
+        QMutexLocker locker(&m_storeLock);
+        if (m_store && watched == m_store) {
+            m_store->sync();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString AppConfig::getAppSetting(const QString &key, const QString &defaultValue) const
+{
+    QMutexLocker locker(&m_storeLock);
+    if (!m_store)
+        return defaultValue;
+    return m_store->value(storeKey(key), defaultValue).toString();
+}
+
+QString AppConfig::getAppSetting(const QString &key) const
+{
+    return getAppSetting(key, QString());
+}
+
+void AppConfig::setAppSetting(const QString &key, const QString &value)
+{
+    {
+        QMutexLocker locker(&m_storeLock);
+        if (!m_store)
+            return;
+        m_store->setValue(storeKey(key), value);
+        m_store->sync();
+    }
+    Q_EMIT appSettingChanged(key, value);
+}
+
+void AppConfig::sync()
+{
+    {
+        QMutexLocker locker(&m_storeLock);
+        if (m_store)
+            m_store->sync();
+    }
+    KV_DEBUG(logUi) << "AppConfig synced to disk";
+}
+
+bool AppConfig::readBool(const char *key, bool defaultValue) const
+{
+    return SettingValue::toBool(getAppSetting(QLatin1String(key), SettingValue::fromBool(defaultValue)));
+}
+
+void AppConfig::writeBool(const char *key, bool value)
+{
+    setAppSetting(QLatin1String(key), SettingValue::fromBool(value));
+}
+
+int AppConfig::readInt(const char *key, int defaultValue) const
+{
+    return SettingValue::toInt(getAppSetting(QLatin1String(key), QString::number(defaultValue)));
+}
+
+void AppConfig::writeInt(const char *key, int value)
+{
+    setAppSetting(QLatin1String(key), QString::number(value));
+}
+
+// ---- Locale, theme and appearance
+
+QString AppConfig::getLocale() const
+{
+    return getAppSetting(QStringLiteral("locale"), QLocale::system().name());
+}
+
+void AppConfig::setLocale(const QString &locale)
+{
+    setAppSetting(QStringLiteral("locale"), locale);
+}
+
+QString AppConfig::getThemeId() const
+{
+    return getAppSetting(QStringLiteral("theme_id"), QStringLiteral("graphiteBlue"));
+}
+
+void AppConfig::setThemeId(const QString &themeId)
+{
+    setAppSetting(QStringLiteral("theme_id"), themeId);
+}
+
+QString AppConfig::getAppearanceMode() const
+{
+    return SettingValue::normalizeAppearanceMode(getAppSetting(QStringLiteral("appearance_mode"), QStringLiteral("system")));
+}
+
+void AppConfig::setAppearanceMode(const QString &mode)
+{
+    const QString normalized = SettingValue::normalizeAppearanceMode(mode);
+    if (normalized == getAppearanceMode())
+        return;
+    setAppSetting(QStringLiteral("appearance_mode"), normalized);
+    Q_EMIT appearanceModeChanged();
+}
+
+// ---- Display tuning and video renderer
+
+double AppConfig::getDisplayBrightness() const
+{
+    const double value = SettingValue::toReal(getAppSetting(QStringLiteral("display_brightness"), QStringLiteral("0.0")));
+    return std::clamp(value, kMinBrightness, kMaxBrightness);
+}
+
+void AppConfig::setDisplayBrightness(double brightness)
+{
+    const double value = std::isfinite(brightness) ? std::clamp(brightness, kMinBrightness, kMaxBrightness) : 0.0;
+    setAppSetting(QStringLiteral("display_brightness"), SettingValue::fromReal(value));
+    Q_EMIT displayBrightnessChanged();
+}
+
+double AppConfig::getDisplaySaturation() const
+{
+    const double value = SettingValue::toReal(getAppSetting(QStringLiteral("display_saturation"), QStringLiteral("1.0")));
+    return std::clamp(value, kMinSaturation, kMaxSaturation);
+}
+
+void AppConfig::setDisplaySaturation(double saturation)
+{
+    const double value = std::isfinite(saturation) ? std::clamp(saturation, kMinSaturation, kMaxSaturation) : 1.0;
+    setAppSetting(QStringLiteral("display_saturation"), SettingValue::fromReal(value));
+    Q_EMIT displaySaturationChanged();
+}
+
+QString AppConfig::getVideoRendererBackend() const
+{
+    return normalizeVideoRendererBackend(getAppSetting(QStringLiteral("video_renderer_backend"), QStringLiteral("native")));
+}
+
+void AppConfig::setVideoRendererBackend(const QString &backend)
+{
+    const QString normalized = normalizeVideoRendererBackend(backend);
+    if (normalized == getVideoRendererBackend())
+        return;
+    setAppSetting(QStringLiteral("video_renderer_backend"), normalized);
+    Q_EMIT videoRendererBackendChanged();
+}
+
+QString AppConfig::getEffectiveVideoRendererBackend() const
+{
+    return getVideoRendererBackend() == QLatin1String("opengl") ? QStringLiteral("opengl") : QStringLiteral("native");
+}
+
+// ---- Human-like input variation
+
+bool AppConfig::getAntiDetectionEnabled() const { return readBool("anti_detection_enabled", false); }
+void AppConfig::setAntiDetectionEnabled(bool enabled) { writeBool("anti_detection_enabled", enabled); }
+bool AppConfig::getKeymapCoordinateJitterEnabled() const { return readBool("keymap_coordinate_jitter_enabled", false); }
+void AppConfig::setKeymapCoordinateJitterEnabled(bool enabled) { writeBool("keymap_coordinate_jitter_enabled", enabled); }
+int AppConfig::getKeymapCoordinateJitterPercent() const { return readInt("keymap_coordinate_jitter_percent", kDefaultJitterPercent); }
+void AppConfig::setKeymapCoordinateJitterPercent(int percent) { writeInt("keymap_coordinate_jitter_percent", percent); }
+bool AppConfig::getKeymapDelayJitterEnabled() const { return readBool("keymap_delay_jitter_enabled", false); }
+void AppConfig::setKeymapDelayJitterEnabled(bool enabled) { writeBool("keymap_delay_jitter_enabled", enabled); }
+int AppConfig::getKeymapDelayJitterPercent() const { return readInt("keymap_delay_jitter_percent", kDefaultJitterPercent); }
+void AppConfig::setKeymapDelayJitterPercent(int percent) { writeInt("keymap_delay_jitter_percent", percent); }
+bool AppConfig::getMacroCoordinateJitterEnabled() const { return readBool("macro_coordinate_jitter_enabled", false); }
+void AppConfig::setMacroCoordinateJitterEnabled(bool enabled) { writeBool("macro_coordinate_jitter_enabled", enabled); }
+int AppConfig::getMacroCoordinateJitterPercent() const { return readInt("macro_coordinate_jitter_percent", kDefaultJitterPercent); }
+void AppConfig::setMacroCoordinateJitterPercent(int percent) { writeInt("macro_coordinate_jitter_percent", percent); }
+bool AppConfig::getMacroDelayJitterEnabled() const { return readBool("macro_delay_jitter_enabled", false); }
+void AppConfig::setMacroDelayJitterEnabled(bool enabled) { writeBool("macro_delay_jitter_enabled", enabled); }
+int AppConfig::getMacroDelayJitterPercent() const { return readInt("macro_delay_jitter_percent", kDefaultJitterPercent); }
+void AppConfig::setMacroDelayJitterPercent(int percent) { writeInt("macro_delay_jitter_percent", percent); }
+bool AppConfig::getGroupControlCoordinateJitterEnabled() const { return readBool("group_control_coordinate_jitter_enabled", false); }
+void AppConfig::setGroupControlCoordinateJitterEnabled(bool enabled) { writeBool("group_control_coordinate_jitter_enabled", enabled); }
+int AppConfig::getGroupControlCoordinateJitterPercent() const { return readInt("group_control_coordinate_jitter_percent", kDefaultJitterPercent); }
+void AppConfig::setGroupControlCoordinateJitterPercent(int percent) { writeInt("group_control_coordinate_jitter_percent", percent); }
+int AppConfig::getGroupControlBaseDelayMs() const { return readInt("group_control_base_delay_ms", 0); }
+void AppConfig::setGroupControlBaseDelayMs(int delayMs) { writeInt("group_control_base_delay_ms", std::max(delayMs, 0)); }
+int AppConfig::getCoordinateJitterPercent() const { return readInt("coordinate_jitter_percent", kDefaultJitterPercent); }
+void AppConfig::setCoordinateJitterPercent(int percent) { writeInt("coordinate_jitter_percent", percent); }
+int AppConfig::getDelayJitterPercent() const { return readInt("delay_jitter_percent", kDefaultJitterPercent); }
+void AppConfig::setDelayJitterPercent(int percent) { writeInt("delay_jitter_percent", percent); }
+void AppConfig::setCoordinateJitterEnabled(bool enabled) { writeBool("coordinate_jitter_enabled", enabled); }
+void AppConfig::setDelayJitterEnabled(bool enabled) { writeBool("delay_jitter_enabled", enabled); }
+
+// The two general switches of the earlier settings layout follow the master
+// switch until they are written themselves.
+bool AppConfig::getCoordinateJitterEnabled() const
+{
+    const QString stored = getAppSetting(QStringLiteral("coordinate_jitter_enabled"));
+    return stored.isEmpty() ? getAntiDetectionEnabled() : SettingValue::toBool(stored);
+}
+
+bool AppConfig::getDelayJitterEnabled() const
+{
+    const QString stored = getAppSetting(QStringLiteral("delay_jitter_enabled"));
+    return stored.isEmpty() ? getAntiDetectionEnabled() : SettingValue::toBool(stored);
+}
+
+void AppConfig::disableAntiDetectionSettings()
+{
+    for (const char *key : {"anti_detection_enabled", "keymap_coordinate_jitter_enabled", "keymap_delay_jitter_enabled",
+                            "macro_coordinate_jitter_enabled", "macro_delay_jitter_enabled",
+                            "group_control_coordinate_jitter_enabled"})
+        writeBool(key, false);
+}
+
+// ---- Diagnostics
+
+bool AppConfig::getDiagnosticLoggingEnabled() const
+{
+    return readBool("diagnostic_logging_enabled", true);
+}
+
+void AppConfig::setDiagnosticLoggingEnabled(bool enabled)
+{
+    writeBool("diagnostic_logging_enabled", enabled);
+    KorvanLogging::setDiagnosticsEnabled(enabled);
+}
+
+QString AppConfig::getDiagnosticLogFilePath() const { return KorvanLogging::diagnosticLogFilePath(); }
+QString AppConfig::getDiagnosticLogExportFileName() const { return KorvanLogging::diagnosticLogExportFileName(); }
+QString AppConfig::getDiagnosticLogLastError() const { return KorvanLogging::lastError(); }
+bool AppConfig::exportDiagnosticLog(const QString &targetPath) { return KorvanLogging::exportDiagnosticLog(targetPath); }
+
+// ---- Data folders
+
+QString AppConfig::getDataRootPath() const
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return getAppSetting(QStringLiteral("data_root_path"), documents + QStringLiteral("/Korvan-Veviv"));
+}
+
+void AppConfig::setDataRootPath(const QString &path)
+{
+    setAppSetting(QStringLiteral("data_root_path"), path);
+}
+
+QString AppConfig::dataSubfolder(const char *name) const
+{
+    return getDataRootPath() + u'/' + QLatin1String(name);
+}
+
+QString AppConfig::getVideoSavePath() const { return dataSubfolder("Videos"); }
+QString AppConfig::getScreenshotSavePath() const { return dataSubfolder("Screenshots"); }
+QString AppConfig::getKeyMappingSavePath() const { return dataSubfolder("KeyMap"); }
+QString AppConfig::getMacroSavePath() const { return dataSubfolder("Macros"); }
+QString AppConfig::getAutoJsSavePath() const { return dataSubfolder("AutoJS"); }
+QString AppConfig::getCommonPhraseSavePath() const { return dataSubfolder("CommonPhrase"); }
+QString AppConfig::getDeviceNicknameSavePath() const { return dataSubfolder("DeviceNickname"); }
+QString AppConfig::getDeviceGroupSavePath() const { return dataSubfolder("DeviceGroup"); }
+
+// ---- Legacy data
+
+QString AppConfig::legacyDataPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/KV");
+}
+
+bool AppConfig::hasLegacyDesktopPaths() const
+{
+    if (readBool("migration_notice_done", false))
+        return false;
+    return QFileInfo(legacyDataPath()).isDir();
+}
+
+void AppConfig::setMigrationNoticeDone()
+{
+    writeBool("migration_notice_done", true);
+}
+
+bool AppConfig::migrateLegacyData()
+{
+    const QString source = legacyDataPath();
+    const QString target = getDataRootPath();
+    if (!QFileInfo(source).isDir()) {
+        KV_DEBUG(logUi) << "Legacy KV folder not found at:" << source;
+        return false;
+    }
+    const bool ok = FolderCopy::copyRecursively(source, target);
+    KV_DEBUG(logUi) << "Legacy data migration" << (ok ? "succeeded" : "failed") << "src:" << source << "dst:" << target;
+    return ok;
+}
+
+// ---- Shipped programs
+
+QString AppConfig::adbPath()
+{
+    static const QString path = [] {
+        const QString resolved = applicationFolder() + QStringLiteral("/third_party/adb/")
+                                 + QLatin1String(KorvanBuildConfig::kPlatformFolder) + QStringLiteral("/adb");
+        KV_DEBUG(logUi) << "AppConfig::adbPath() resolved to:" << resolved;
+        return resolved;
+    }();
+    return path;
+}
+
+QString AppConfig::scrcpyServerPath()
+{
+    static const QString path = applicationFolder() + QStringLiteral("/../Resources/third_party/scrcpy-server-v3.3.4");
+    return path;
+}
+
+QString AppConfig::gamepadBridgePath(const QString &abi)
+{
+    return applicationFolder() + QStringLiteral("/../Resources/third_party/korvan-gamepad-bridge/") + abi
+           + QStringLiteral("/korvan_gamepad_bridge");
+}
+
+// ---- Web-service addresses
+
+namespace {
+
+QString effectiveAddress(const AppConfig &config, const AddressSetting &address)
+{
+    return WebAddress::effective(qgetenv(address.environmentVariable),
+                                 config.getAppSetting(QLatin1String(address.settingKey),
+                                                      QLatin1String(address.builtInDefault)));
+}
+
+} // namespace
+
+QString AppConfig::getApiBaseUrl() const { return effectiveAddress(*this, kApiAddress); }
+void AppConfig::setApiBaseUrl(const QString &url) { setAppSetting(QLatin1String(kApiAddress.settingKey), url.trimmed()); }
+QString AppConfig::getWsBaseUrl() const { return effectiveAddress(*this, kWsAddress); }
+void AppConfig::setWsBaseUrl(const QString &url) { setAppSetting(QLatin1String(kWsAddress.settingKey), url.trimmed()); }
+QString AppConfig::getWebBaseUrl() const { return effectiveAddress(*this, kWebAddress); }
+void AppConfig::setWebBaseUrl(const QString &url) { setAppSetting(QLatin1String(kWebAddress.settingKey), url.trimmed()); }
+QString AppConfig::getCommunityBaseUrl() const { return effectiveAddress(*this, kCommunityAddress); }
+void AppConfig::setCommunityBaseUrl(const QString &url) { setAppSetting(QLatin1String(kCommunityAddress.settingKey), url.trimmed()); }
+QString AppConfig::getWebRtcStunUrl() const { return effectiveAddress(*this, kStunAddress); }
+void AppConfig::setWebRtcStunUrl(const QString &url) { setAppSetting(QLatin1String(kStunAddress.settingKey), url.trimmed()); }
+
+QString AppConfig::getLocalizedWebUrl(const QString &locale, const QString &route) const
+{
+    const QString base = getWebBaseUrl();
+    const std::optional<QString> url = WebAddress::localizedUrl(base, locale, route);
+    if (!url) {
+        qWarning() << "Unsupported localized KorvanWeb route:" << route;
+        return base;
+    }
+    return *url;
+}
+
+QString AppConfig::currentVersion() const
+{
+    return QLatin1String(KorvanBuildConfig::kVersion);
+}
+
+QString AppConfig::buildMode() const
+{
+    return QStringLiteral("Release Build");
+}
+
+QString AppConfig::apiEnvironment() const
+{
+    return getApiBaseUrl().toLower().contains(QLatin1String(KorvanBuildConfig::kProductionApiHost))
+               ? QStringLiteral("Production Server")
+               : QStringLiteral("Development Server");
+}
