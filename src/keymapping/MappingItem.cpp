@@ -1,14 +1,14 @@
 #include "keymapping/MappingItem.h"
 
 #include "keymapping/MappingBehavior.h"
-#include "keymapping/MappingValueRead.h"
+#include "keymapping/SettingsMapFields.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QUuid>
 
 using namespace Qt::StringLiterals;
-using namespace MappingValueRead;
+using namespace SettingsMapFields;
 
 namespace {
 
@@ -130,25 +130,28 @@ void readButtonActionSettings(Item &item, ReaderKind kind, const QJsonObject &ob
     }
 }
 
-// The "data" map of an item: the settings of its type, and for a Zizo run the
-// profile reference as well.
-QVariantMap settingsMapWithReferences(QVariantMap settings, int type, const QString &zizoProfileId,
-                                      const QString &zizoProfileName)
-{
-    if (type == MIT_RUN_ZIZO_PROFILE) {
-        settings.insert(u"zizoProfileId"_s, zizoProfileId);
-        settings.insert(u"zizoProfileName"_s, zizoProfileName);
-    }
-    return settings;
-}
-
+// The keys every item kind writes. A Zizo run also carries its profile
+// reference inside "data"; the four reference strings are always written at
+// the top level, empty when unset.
 template<typename Item>
-void insertReferences(QVariantMap &map, const Item &item)
+QVariantMap commonItemMap(const Item &item, QVariantMap settings, const QVariantMap &inputSource,
+                          const MappingBehavior &behavior)
 {
-    map.insert(u"macroProfileId"_s, item.macroProfileId);
-    map.insert(u"macroProfileName"_s, item.macroProfileName);
-    map.insert(u"zizoProfileId"_s, item.zizoProfileId);
-    map.insert(u"zizoProfileName"_s, item.zizoProfileName);
+    if (item.type == MIT_RUN_ZIZO_PROFILE) {
+        settings.insert(u"zizoProfileId"_s, item.zizoProfileId);
+        settings.insert(u"zizoProfileName"_s, item.zizoProfileName);
+    }
+    return {{u"id"_s, item.id},
+            {u"name"_s, item.name},
+            {u"enabled"_s, item.enabled},
+            {u"type"_s, item.type},
+            {u"data"_s, settings},
+            {u"macroProfileId"_s, item.macroProfileId},
+            {u"macroProfileName"_s, item.macroProfileName},
+            {u"zizoProfileId"_s, item.zizoProfileId},
+            {u"zizoProfileName"_s, item.zizoProfileName},
+            {u"inputSource"_s, inputSource},
+            {u"behavior"_s, mappingBehaviorToVariantMap(behavior)}};
 }
 
 bool usesStickParams(int type)
@@ -216,59 +219,40 @@ QVariantMap gamepadInputSourceToVariantMap(const GamepadMappingItem &item)
 
 QVariantMap mappingItemToVariantMap(const MappingItem &item)
 {
-    QVariantMap map{{u"id"_s, item.id},
-                    {u"name"_s, item.name},
-                    {u"enabled"_s, item.enabled},
-                    {u"keyCode"_s, item.keyCode},
-                    {u"modifiers"_s, item.modifiers},
-                    {u"keyDisplay"_s, item.keyDisplay},
-                    {u"type"_s, item.type},
-                    {u"data"_s, settingsMapWithReferences(item.data.toVariantMap(item.type), item.type,
-                                                          item.zizoProfileId, item.zizoProfileName)},
-                    {u"releaseMouse"_s, item.releaseMouse},
-                    {u"inputSource"_s, keyboardInputSourceToVariantMap(item)},
-                    {u"behavior"_s, mappingBehaviorToVariantMap(mappingBehaviorFromItem(item))}};
-    insertReferences(map, item);
+    QVariantMap map = commonItemMap(item, item.data.toVariantMap(item.type),
+                                    keyboardInputSourceToVariantMap(item),
+                                    mappingBehaviorFromItem(item));
+    map.insert(u"keyCode"_s, item.keyCode);
+    map.insert(u"modifiers"_s, item.modifiers);
+    map.insert(u"keyDisplay"_s, item.keyDisplay);
+    map.insert(u"releaseMouse"_s, item.releaseMouse);
     return map;
 }
 
 QVariantMap mouseMappingItemToVariantMap(const MouseMappingItem &item)
 {
-    QVariantMap map{{u"id"_s, item.id},
-                    {u"name"_s, item.name},
-                    {u"enabled"_s, item.enabled},
-                    {u"button"_s, item.button},
-                    {u"buttonDisplay"_s, item.buttonDisplay},
-                    {u"type"_s, item.type},
-                    {u"data"_s, settingsMapWithReferences(item.data.toVariantMap(item.type), item.type,
-                                                          item.zizoProfileId, item.zizoProfileName)},
-                    {u"releaseMouse"_s, item.releaseMouse},
-                    {u"inputSource"_s, mouseInputSourceToVariantMap(item)},
-                    {u"behavior"_s, mappingBehaviorToVariantMap(mappingBehaviorFromItem(item))}};
-    insertReferences(map, item);
+    QVariantMap map = commonItemMap(item, item.data.toVariantMap(item.type),
+                                    mouseInputSourceToVariantMap(item),
+                                    mappingBehaviorFromItem(item));
+    map.insert(u"button"_s, item.button);
+    map.insert(u"buttonDisplay"_s, item.buttonDisplay);
+    map.insert(u"releaseMouse"_s, item.releaseMouse);
     return map;
 }
 
 QVariantMap gamepadMappingItemToVariantMap(const GamepadMappingItem &item)
 {
-    const QVariantMap settings = usesStickParams(item.type) ? stickParamsToVariantMap(item.data)
-                                                            : item.data.toVariantMap(item.type);
-    QVariantMap map{
-        {u"id"_s, item.id},
-        {u"name"_s, item.name},
-        {u"enabled"_s, item.enabled},
-        {u"inputType"_s, item.inputType},
-        {u"button"_s, item.button},
-        {u"axis"_s, item.axis},
-        {u"stick"_s, item.stick},
-        {u"motion"_s, item.motion},
-        {u"sourceDisplay"_s, item.sourceDisplay},
-        {u"type"_s, item.type},
-        {u"data"_s, settingsMapWithReferences(settings, item.type, item.zizoProfileId,
-                                              item.zizoProfileName)},
-        {u"inputSource"_s, gamepadInputSourceToVariantMap(item)},
-        {u"behavior"_s, mappingBehaviorToVariantMap(mappingBehaviorFromGamepadItem(item))}};
-    insertReferences(map, item);
+    QVariantMap map = commonItemMap(item,
+                                    usesStickParams(item.type) ? stickParamsToVariantMap(item.data)
+                                                               : item.data.toVariantMap(item.type),
+                                    gamepadInputSourceToVariantMap(item),
+                                    mappingBehaviorFromGamepadItem(item));
+    map.insert(u"inputType"_s, item.inputType);
+    map.insert(u"button"_s, item.button);
+    map.insert(u"axis"_s, item.axis);
+    map.insert(u"stick"_s, item.stick);
+    map.insert(u"motion"_s, item.motion);
+    map.insert(u"sourceDisplay"_s, item.sourceDisplay);
     return map;
 }
 
