@@ -13,7 +13,8 @@
 //                  "exitCode": 0, "delayMs": 0,
 //                  "action": "listen", ... } ],
 //     "fallback": { "stdout": "...", "exitCode": 0 } }
-// The first rule whose "args" match answers. Without a match the fallback
+// An element of "args" that ends in "*" matches any argument that begins with
+// the text before it. The first rule whose "args" match answers. Without a match the fallback
 // answers, and without a fallback the call fails with exit code 1.
 // Every call is logged as one line: its arguments as a compact JSON array.
 //
@@ -47,7 +48,11 @@ bool matches(const QJsonObject &rule, const QStringList &arguments)
     if (exact ? pattern.size() != arguments.size() : pattern.size() > arguments.size())
         return false;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (pattern.at(i).toString() != arguments.at(i))
+        const QString expected = pattern.at(i).toString();
+        const bool matched = expected.endsWith(QLatin1Char('*'))
+                                 ? arguments.at(i).startsWith(expected.chopped(1))
+                                 : arguments.at(i) == expected;
+        if (!matched)
             return false;
     }
     return true;
