@@ -29,16 +29,24 @@ bool pushFailed(const QString &reply, const QString &localPath, const QString &p
     return adbReplyHasError(reply, {localPath, phonePath});
 }
 
+// The failure text for a blank serial or package name, else an empty string.
+QString appArgumentsError(const QString &serial, const QString &package)
+{
+    if (serial.isEmpty())
+        return QStringLiteral("[error] adb serial is empty");
+    if (package.isEmpty())
+        return QStringLiteral("[error] app package name is empty");
+    return {};
+}
+
 } // namespace
 
 QString adbLaunchApp(const QString &serial, const QString &packageName)
 {
     const QString trimmedSerial = serial.trimmed();
     const QString package = packageName.trimmed();
-    if (trimmedSerial.isEmpty())
-        return QStringLiteral("[error] adb serial is empty");
-    if (package.isEmpty())
-        return QStringLiteral("[error] app package name is empty");
+    if (const QString error = appArgumentsError(trimmedSerial, package); !error.isEmpty())
+        return error;
     const QString reply = runAdbCommand(forPhone(
         trimmedSerial, {QStringLiteral("shell"), QStringLiteral("monkey"), QStringLiteral("-p"), adbShellQuote(package),
                         QStringLiteral("-c"), QStringLiteral("android.intent.category.LAUNCHER"), QStringLiteral("1")}));
@@ -53,10 +61,8 @@ QString adbForceStopApp(const QString &serial, const QString &packageName)
 {
     const QString trimmedSerial = serial.trimmed();
     const QString package = packageName.trimmed();
-    if (trimmedSerial.isEmpty())
-        return QStringLiteral("[error] adb serial is empty");
-    if (package.isEmpty())
-        return QStringLiteral("[error] app package name is empty");
+    if (const QString error = appArgumentsError(trimmedSerial, package); !error.isEmpty())
+        return error;
     const QString reply = runAdbCommand(forPhone(
         trimmedSerial, {QStringLiteral("shell"), QStringLiteral("am"), QStringLiteral("force-stop"), adbShellQuote(package)}));
     if (adbOutputLooksFailed(reply, {package}))

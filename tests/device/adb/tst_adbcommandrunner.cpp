@@ -1,21 +1,13 @@
 #include "app/AppConfig.h"
 #include "device/adb/AdbCommandRunner.h"
+#include "device/adb/AdbTestSupport.h"
 #include "support/KorvanTestMain.h"
 #include "support/fake_adb/FakeAdb.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 
-namespace {
-
-// Restores the product's limits when a test has shortened them.
-struct LimitsGuard
-{
-    explicit LimitsGuard(const AdbTimeLimits &limits) { setAdbTimeLimits(limits); }
-    ~LimitsGuard() { setAdbTimeLimits(AdbTimeLimits{}); }
-};
-
-} // namespace
+using AdbTest::LimitsGuard;
 
 class TestAdbCommandRunner : public QObject
 {

@@ -1,5 +1,6 @@
 #include "device/adb/AdbCommandRunner.h"
 #include "device/adb/AdbDeviceQueries.h"
+#include "device/adb/AdbTestSupport.h"
 #include "support/KorvanTestMain.h"
 #include "support/fake_adb/FakeAdb.h"
 
@@ -133,11 +134,10 @@ private Q_SLOTS:
 
     void deviceListLimit()
     {
-        setAdbTimeLimits(AdbTimeLimits{.deviceListMs = 500});
+        AdbTest::LimitsGuard limits(AdbTimeLimits{.deviceListMs = 500});
         FakeAdb adb;
         adb.on({"devices", "-l"}, "List of devices attached\n", 0, {}, 3000);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, adbQueryDevices());
-        setAdbTimeLimits(AdbTimeLimits{});
     }
 
     void deviceInformation()

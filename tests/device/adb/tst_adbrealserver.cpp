@@ -5,6 +5,7 @@
 #include "device/adb/AdbCommandRunner.h"
 #include "device/adb/AdbDeviceQueries.h"
 #include "device/adb/AdbServerControl.h"
+#include "device/adb/AdbTestSupport.h"
 #include "platform/ProcessInspector.h"
 #include "support/KorvanTestMain.h"
 
@@ -15,14 +16,9 @@
 
 #include <csignal>
 
-namespace {
+using AdbTest::freePort;
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+namespace {
 
 QList<qint64> listeners(quint16 port)
 {
@@ -82,8 +78,7 @@ private Q_SLOTS:
     void deviceListAndRestartOnACustomPort()
     {
         const quint16 port = freePort();
-        qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(port));
-        const auto unset = qScopeGuard([] { qunsetenv("ANDROID_ADB_SERVER_PORT"); });
+        AdbTest::EnvironmentGuard customPort("ANDROID_ADB_SERVER_PORT", QByteArray::number(port));
 
         // The first query starts the server; its notices go to standard error.
         const ADBDeviceLists lists = adbQueryDevices();
@@ -114,8 +109,7 @@ private Q_SLOTS:
 
     void recoveryKillsAHungRealServer()
     {
-        setAdbTimeLimits(AdbTimeLimits{.exitWaitMs = 300});
-        const auto restore = qScopeGuard([] { setAdbTimeLimits(AdbTimeLimits{}); });
+        AdbTest::LimitsGuard limits(AdbTimeLimits{.exitWaitMs = 300});
         const quint16 port = freePort();
         PrivateServer server(port);
         QVERIFY2(server.pid() > 0, qPrintable(server.startReply()));

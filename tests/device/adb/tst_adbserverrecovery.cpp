@@ -1,6 +1,7 @@
 #include "app/AppConfig.h"
 #include "device/adb/AdbCommandRunner.h"
 #include "device/adb/AdbServerControl.h"
+#include "device/adb/AdbTestSupport.h"
 #include "platform/ProcessInspector.h"
 #include "support/KorvanTestMain.h"
 #include "support/fake_adb/FakeAdb.h"
@@ -14,16 +15,13 @@
 
 #include <csignal>
 
+using AdbTest::EnvironmentGuard;
+using AdbTest::freePort;
+using AdbTest::LimitsGuard;
+
 namespace {
 
 using Calls = QList<QStringList>;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // A process of the given program listening on a loopback port, started
 // through the fake adb's "listen" action. Every process it started is killed
@@ -70,19 +68,6 @@ public:
 private:
     QProcess m_process;
     QList<qint64> m_pids;
-};
-
-struct LimitsGuard
-{
-    explicit LimitsGuard(const AdbTimeLimits &limits) { setAdbTimeLimits(limits); }
-    ~LimitsGuard() { setAdbTimeLimits(AdbTimeLimits{}); }
-};
-
-struct EnvironmentGuard
-{
-    EnvironmentGuard(const QByteArray &name, const QByteArray &value) : m_name(name) { qputenv(name, value); }
-    ~EnvironmentGuard() { qunsetenv(m_name); }
-    QByteArray m_name;
 };
 
 } // namespace
@@ -243,6 +228,8 @@ private Q_SLOTS:
         const quint16 port = freePort();
         Listener listener(adb, AppConfig::adbPath(), port);
         adb.clearCalls();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^ADB restart: graceful stop failed: \".* command timed out after 0 seconds\"$"));
         QVERIFY(adbRestartServer(port));
         QVERIFY(listener.process().waitForFinished(5000));
         QCOMPARE(adb.calls(), Calls({{"kill-server"}, {"start-server"}, {"devices", "-l"}}));
