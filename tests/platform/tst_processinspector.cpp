@@ -1,0 +1,91 @@
+#include "platform/ProcessInspector.h"
+#include "support/KorvanTestMain.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtNetwork/QTcpServer>
+
+#include <cerrno>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TestProcessInspector : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listenersOfBothFamiliesAreOneProcess()
+    {
+        const quint16 port = freePort();
+        QTcpServer v4;
+        QTcpServer v6;
+        QVERIFY(v4.listen(QHostAddress::LocalHost, port));
+        const bool haveV6 = v6.listen(QHostAddress::LocalHostIPv6, port);
+        const ProcessInspector::ListenerLookup lookup = ProcessInspector::listenersOnTcpPort(port);
+        QCOMPARE(lookup.status, ProcessInspector::ListenerLookup::Ok);
+        QCOMPARE(lookup.processIds, QList<qint64>{QCoreApplication::applicationPid()});
+        if (!haveV6)
+            qInfo("IPv6 loopback unavailable; only the IPv4 listener was checked");
+    }
+
+    void connectedSocketsAreNotListeners()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = server.serverPort();
+        server.close();
+        const ProcessInspector::ListenerLookup lookup = ProcessInspector::listenersOnTcpPort(port);
+        QCOMPARE(lookup.status, ProcessInspector::ListenerLookup::Ok);
+        QVERIFY(lookup.processIds.isEmpty());
+    }
+
+    void identityOfARunningProcess()
+    {
+        ProcessInspector::Identity first;
+        ProcessInspector::Identity second;
+        QVERIFY(ProcessInspector::readIdentity(QCoreApplication::applicationPid(), &first));
+        QVERIFY(ProcessInspector::readIdentity(QCoreApplication::applicationPid(), &second));
+        QCOMPARE(first.executablePath, QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+        QVERIFY(first.startTimeUs > 0);
+        QCOMPARE(second.startTimeUs, first.startTimeUs);
+    }
+
+    void childStartsLaterThanParent()
+    {
+        QProcess child;
+        child.start("sleep", {"30"});
+        QVERIFY(child.waitForStarted());
+        ProcessInspector::Identity parent;
+        ProcessInspector::Identity identity;
+        QVERIFY(ProcessInspector::readIdentity(QCoreApplication::applicationPid(), &parent));
+        QVERIFY(ProcessInspector::readIdentity(child.processId(), &identity));
+        QVERIFY(identity.startTimeUs >= parent.startTimeUs);
+        QCOMPARE(QFileInfo(identity.executablePath).fileName(), "sleep");
+
+        QCOMPARE(ProcessInspector::sendSignal(child.processId(), ProcessInspector::Signal::Terminate), 0);
+        QVERIFY(child.waitForFinished(5000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    }
+
+    void goneProcesses()
+    {
+        ProcessInspector::Identity identity;
+        QVERIFY(!ProcessInspector::readIdentity(0, &identity));
+        QVERIFY(!ProcessInspector::readIdentity(0x7ffffff0, &identity));
+        QCOMPARE(ProcessInspector::sendSignal(0x7ffffff0, ProcessInspector::Signal::Kill), ESRCH);
+        QCOMPARE(ProcessInspector::noSuchProcessError(), ESRCH);
+    }
+};
+
+KORVAN_TEST_MAIN(TestProcessInspector)
+#include "tst_processinspector.moc"

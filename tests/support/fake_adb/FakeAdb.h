@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
+
+// Drives the fake adb of a test: writes its scenario, points it there through
+// the environment and reads back the calls it logged.
+class FakeAdb
+{
+public:
+    FakeAdb()
+    {
+        qputenv("KORVAN_FAKE_ADB_SCENARIO", scenarioPath().toLocal8Bit());
+        qputenv("KORVAN_FAKE_ADB_LOG", logPath().toLocal8Bit());
+        write();
+    }
+    ~FakeAdb()
+    {
+        qunsetenv("KORVAN_FAKE_ADB_SCENARIO");
+        qunsetenv("KORVAN_FAKE_ADB_LOG");
+    }
+    FakeAdb(const FakeAdb &) = delete;
+    FakeAdb &operator=(const FakeAdb &) = delete;
+
+    // Answers calls that begin with `args`.
+    FakeAdb &on(const QStringList &args, const QString &out, int exitCode = 0, const QString &err = {},
+                int delayMs = 0)
+    {
+        QJsonObject rule{{"args", QJsonArray::fromStringList(args)}, {"stdout", out}, {"stderr", err},
+                         {"exitCode", exitCode}, {"delayMs", delayMs}};
+        return addRule(rule);
+    }
+    FakeAdb &addRule(const QJsonObject &rule)
+    {
+        m_rules.append(rule);
+        write();
+        return *this;
+    }
+    FakeAdb &fallback(const QString &out, int exitCode = 0)
+    {
+        m_fallback = QJsonObject{{"stdout", out}, {"exitCode", exitCode}};
+        write();
+        return *this;
+    }
+
+    QList<QStringList> calls() const
+    {
+        QList<QStringList> result;
+        QFile log(logPath());
+        if (!log.open(QIODevice::ReadOnly))
+            return result;
+        for (const QByteArray &line : log.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QStringList call;
+            for (const QJsonValue &value : QJsonDocument::fromJson(line).array())
+                call << value.toString();
+            result << call;
+        }
+        return result;
+    }
+    void clearCalls() const { QFile::remove(logPath()); }
+
+    QString scenarioPath() const { return m_folder.filePath("scenario.json"); }
+    QString logPath() const { return m_folder.filePath("calls.log"); }
+
+private:
+    void write()
+    {
+        QJsonObject scenario{{"rules", m_rules}};
+        if (!m_fallback.isEmpty())
+            scenario.insert("fallback", m_fallback);
+        QFile file(scenarioPath());
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QJsonDocument(scenario).toJson());
+    }
+
+    QTemporaryDir m_folder;
+    QJsonArray m_rules;
+    QJsonObject m_fallback;
+};
