@@ -67,6 +67,14 @@ struct ScriptedStep
     bool noFailureTransition = false;
     bool stopped = false;
     qint64 advanceClockMs = 0;
+
+    static ScriptedStep failing(const QString &error)
+    {
+        ScriptedStep step;
+        step.outcome = KorvanZizo::OutcomeFailure;
+        step.errorText = error;
+        return step;
+    }
 };
 
 // A node family for tests: every registered type runs the script of its node
