@@ -95,9 +95,33 @@ QJsonValue redact(const QJsonValue &value, bool *changed)
     return value;
 }
 
+// Most step details carry nothing to redact; finding that out is cheaper
+// than rebuilding the JSON.
+bool holdsSecrets(const QJsonValue &value)
+{
+    if (value.isString())
+        return mayHoldUrlQuery(value.toString());
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (it.key() == QLatin1String("headers") || holdsSecrets(it.value()))
+                return true;
+        }
+        return false;
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue &element : array) {
+            if (holdsSecrets(element))
+                return true;
+        }
+    }
+    return false;
+}
+
 void redactObject(QJsonObject &object)
 {
-    if (object.isEmpty())
+    if (object.isEmpty() || !holdsSecrets(object))
         return;
     bool changed = false;
     const QJsonValue redacted = redact(object, &changed);

@@ -136,3 +136,9 @@ QString nodeFinishText(const KorvanZizoStepDetail &step, bool terminalEnd);
 void logNodeFinish(const KorvanZizoStepDetail &step, bool terminalEnd);
 
 } // namespace KorvanZizo
+
+// Plain aggregates of Qt value types: safe to move in memory, which keeps the
+// bounded step-detail list cheap to trim.
+Q_DECLARE_TYPEINFO(KorvanZizo::KorvanZizoStepCandidate, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(KorvanZizo::KorvanZizoStepDetail, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(KorvanZizo::KorvanZizoNodeOutput, Q_RELOCATABLE_TYPE);
