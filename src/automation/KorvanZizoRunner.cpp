@@ -27,6 +27,22 @@ KorvanZizoRunResult profileFailure(const QString &error)
     return result;
 }
 
+// The first object entry whose trimmed "id" equals the wanted id exactly.
+bool findObjectWithId(const QJsonArray &entries, const QString &wanted, QJsonObject *found)
+{
+    for (const QJsonValue &entry : entries) {
+        if (!entry.isObject())
+            continue;
+        const QJsonObject object = entry.toObject();
+        if (object.value(QStringLiteral("id")).toString().trimmed() == wanted) {
+            if (found)
+                *found = object;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 KorvanZizoRunner::KorvanZizoRunner()
@@ -64,16 +80,8 @@ bool KorvanZizoRunner::findDefaultZizo(const QJsonObject &profile, QJsonObject *
     QString wanted = profile.value(QStringLiteral("defaultZizoId")).toString().trimmed();
     if (wanted.isEmpty())
         wanted = QStringLiteral("main");
-    for (const QJsonValue &entry : flows) {
-        if (!entry.isObject())
-            continue;
-        const QJsonObject flow = entry.toObject();
-        if (flow.value(QStringLiteral("id")).toString().trimmed() == wanted) {
-            if (zizo)
-                *zizo = flow;
-            return true;
-        }
-    }
+    if (findObjectWithId(flows, wanted, zizo))
+        return true;
     if (flows.size() == 1 && flows.first().isObject() && !flows.first().toObject().isEmpty()) {
         if (zizo)
             *zizo = flows.first().toObject();
@@ -93,16 +101,8 @@ bool KorvanZizoRunner::findZizoById(const QJsonObject &profile, const QString &z
         return false;
     }
     const QJsonArray flows = profile.value(QStringLiteral("flows")).toArray();
-    for (const QJsonValue &entry : flows) {
-        if (!entry.isObject())
-            continue;
-        const QJsonObject flow = entry.toObject();
-        if (flow.value(QStringLiteral("id")).toString().trimmed() == wanted) {
-            if (zizo)
-                *zizo = flow;
-            return true;
-        }
-    }
+    if (findObjectWithId(flows, wanted, zizo))
+        return true;
     if (error)
         *error = QStringLiteral("zizo.run target flow is missing: %1").arg(wanted);
     return false;
@@ -117,17 +117,7 @@ bool KorvanZizoRunner::readDefaultZizoInputs(const QJsonObject &profile, QJsonOb
     const QString startNodeId = flow.value(QStringLiteral("startNodeId")).toString().trimmed();
     const QJsonArray nodes = flow.value(QStringLiteral("nodes")).toArray();
     QJsonObject startNode;
-    bool found = false;
-    for (const QJsonValue &entry : nodes) {
-        if (!entry.isObject())
-            continue;
-        if (entry.toObject().value(QStringLiteral("id")).toString().trimmed() == startNodeId) {
-            startNode = entry.toObject();
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
+    if (!findObjectWithId(nodes, startNodeId, &startNode)) {
         if (error)
             *error = QStringLiteral("Default flow start node is missing: %1").arg(startNodeId);
         return false;
