@@ -408,8 +408,9 @@ KorvanZizoRunResult interpretZizo(const KorvanZizoRunner &runner, const QJsonObj
             }
         }
         if (result.failedNodeId.isEmpty()) {
+            // The owner shows and logs this text: it gets the redacted form.
             result.failedNodeId = run.nodeId;
-            result.errorMessage = run.errorText;
+            result.errorMessage = recorded.errorMessage;
         }
         result.success = false;
         return result;

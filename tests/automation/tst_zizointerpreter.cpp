@@ -5,6 +5,8 @@
 #include "automation/KorvanZizoRunner.h"
 #include "support/KorvanTestMain.h"
 
+#include "app/KorvanLogging.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -76,6 +78,13 @@ qint64 residentKiB()
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     }
     return -1;
+}
+
+QStringList g_capturedMessages;
+
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_capturedMessages.append(message);
 }
 
 } // namespace
@@ -495,6 +504,44 @@ private Q_SLOTS:
 
         QCOMPARE(redactUrlQueriesInText("see http://a/b?c=d and ftp://x/y?z no ?query here"),
                  QStringLiteral("see http://a/b?<redacted> and ftp://x/y?<redacted> no ?query here"));
+    }
+
+    void diagnosticLogsCarryNoSecrets()
+    {
+        const QString url = QStringLiteral("https://api.example.com/v1/items?token=s3cret");
+        QJsonObject params{{"url", url}, {"headers", QJsonArray{QJsonObject{{"name", "X-Key"}, {"value", "s3cret"}}}}};
+        m_nodes.scripts["h"].actionSummary = QStringLiteral("GET ") + url;
+        m_nodes.scripts["f"] = ScriptedStep::failing(QStringLiteral("Error transferring ") + url);
+        QJsonObject delayed = node("h", "test.step", {{"success", "f"}}, params);
+        delayed.insert("delayMs", 10);
+        const QJsonObject profileObject =
+            profile(QJsonArray{flow("f1", "h", QJsonArray{delayed, node("f", "test.step", {}, params)})});
+
+        g_capturedMessages.clear();
+        KorvanLogging::setDiagnosticsEnabled(true);
+        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+        const KorvanZizoRunResult result = interpret(profileObject);
+        qInstallMessageHandler(previous);
+        KorvanLogging::setDiagnosticsEnabled(false);
+
+        QCOMPARE(result.failedNodeId, QStringLiteral("f"));
+        const QString logged = g_capturedMessages.join(QLatin1Char('\n'));
+        QVERIFY2(logged.contains("automation node start"), qPrintable(logged));
+        QVERIFY2(logged.contains("automation node delay"), qPrintable(logged));
+        QVERIFY2(logged.contains("automation node finish\n  node: H (h)"), qPrintable(logged));
+        QVERIFY2(logged.contains("summary: GET https://api.example.com/v1/items?<redacted>"), qPrintable(logged));
+        QVERIFY2(!logged.contains("s3cret"), qPrintable(logged));
+        // The failure text the owner shows and logs is redacted as well.
+        QCOMPARE(result.stepDetails.last().errorMessage,
+                 QStringLiteral("Error transferring https://api.example.com/v1/items?<redacted>"));
+        QCOMPARE(result.errorMessage, result.stepDetails.last().errorMessage);
+
+        // Off, nothing is composed at all.
+        g_capturedMessages.clear();
+        const QtMessageHandler again = qInstallMessageHandler(captureMessage);
+        interpret(profileObject);
+        qInstallMessageHandler(again);
+        QVERIFY(g_capturedMessages.isEmpty());
     }
 
     void fixtureProfiles_data()
