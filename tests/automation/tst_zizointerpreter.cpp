@@ -613,8 +613,10 @@ private Q_SLOTS:
         QCOMPARE(result.stepDetails.last().nodeId, QStringLiteral("b"));
         QCOMPARE(result.stepDetails.first().nodeId, QStringLiteral("a"));
         QVERIFY2(elapsedMs < 15000, qPrintable(QString::number(elapsedMs)));
+#if !defined(__SANITIZE_ADDRESS__) // its quarantine holds on to freed memory
         // Keeping all 100000 details would take far more than this.
         QVERIFY2(residentAfter - residentBefore < 64 * 1024, qPrintable(QString::number(residentAfter - residentBefore)));
+#endif
     }
 };
 
