@@ -1,0 +1,26 @@
+#include "automation/KorvanZizoNodeHandlers.h"
+
+namespace KorvanZizo {
+
+void KorvanZizoNodeHandlers::insert(const QString &nodeType, KorvanZizoNodeHandler handler)
+{
+    m_handlers.insert(nodeType, std::move(handler));
+}
+
+const KorvanZizoNodeHandler *KorvanZizoNodeHandlers::find(const QString &nodeType) const
+{
+    const auto it = m_handlers.constFind(nodeType);
+    return it == m_handlers.constEnd() ? nullptr : &it.value();
+}
+
+const KorvanZizoNodeHandlers &KorvanZizoNodeHandlers::standard()
+{
+    // Built once; read-only afterwards, so concurrent runs share it safely.
+    static const KorvanZizoNodeHandlers handlers = [] {
+        KorvanZizoNodeHandlers table;
+        return table;
+    }();
+    return handlers;
+}
+
+} // namespace KorvanZizo

@@ -1,0 +1,226 @@
+#pragma once
+
+// Records exchanged between the Zizo engine and the services its owner gives
+// it (vision, interface tree, actions, storage, language models). The engine
+// treats them as values and copies what it needs into its step details.
+
+#include "automation/NavigationIsolationTarget.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QList>
+#include <QtCore/QPoint>
+#include <QtCore/QPointF>
+#include <QtCore/QRect>
+#include <QtCore/QRectF>
+#include <QtCore/QSize>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace KorvanZizo {
+
+enum class VisionTemplateMatchMode { Color = 0, Gray = 1, Edge = 2, Detail = 3 };
+
+// "gray"/"grayscale", "edge"/"edges"/"canny", "detail"/"details"/"masked";
+// anything else, the empty text included, is colour.
+VisionTemplateMatchMode templateMatchModeFromName(const QString &name);
+QString templateMatchModeName(VisionTemplateMatchMode mode);
+
+struct KorvanZizoTemplateMatchResult
+{
+    bool matched = false;
+    QPoint topLeft;
+    QSize matchSize;
+    double score = 0.0;
+    QPoint click;
+    QSize frameSize;
+    QSize templateSize;
+    QRect searchRect;
+    QString matchMode;
+    double matchScale = 1.0;
+    QString summary;
+    qint64 elapsedMs = 0;
+    int attempts = 1;
+    bool timedOut = false;
+    QString errorMessage;
+};
+
+// One detection; box edges are inclusive frame pixels.
+struct KorvanZizoVisionDetectionCandidate
+{
+    QString modelId;
+    QString className;
+    int classId = -1;
+    bool selected = false;
+    bool detected = false;
+    double score = 0.0;
+    QRect box;
+    QPoint click;
+    QSize frameSize;
+};
+
+struct KorvanZizoNavigationSafety
+{
+    enum Reason {
+        None = 0,
+        CurrentMapPositionUnavailable = 1,
+        ForbiddenClickMappingUnavailable = 2,
+        ScreenTargetProjectionFailed = 3,
+        ForbiddenZone = 4,
+        TargetIsolated = 5,
+    };
+    bool blocked = false;
+    int reason = None;
+    QPointF projectedMapPosition;
+    bool hasProjectedMapPosition = false;
+};
+
+struct KorvanZizoVisionDetectResult
+{
+    bool detected = false;
+    QString modelId;
+    QString className;
+    double score = 0.0;
+    QRect box;
+    QPoint click;
+    QSize frameSize;
+    QRect searchRect;
+    QRectF ratioRect;
+    qint64 elapsedMs = 0;
+    int attempts = 1;
+    QString errorMessage;
+    QList<KorvanZizoVisionDetectionCandidate> candidates;
+    QList<NavigationIsolationTarget> isolationTargets;
+    KorvanZizoNavigationSafety navigationSafety;
+    QJsonObject metadata;
+};
+
+struct KorvanZizoVisionOcrTextResult
+{
+    QString text;
+    double confidence = 0.0;
+    QRect textRect;
+    QPoint center;
+};
+
+struct KorvanZizoVisionOcrResult
+{
+    QList<KorvanZizoVisionOcrTextResult> items;
+    QRect box;
+    QPoint click;
+    QSize frameSize;
+    QRect searchRect;
+    QRectF ratioRect;
+    QString language;
+    QString pageSegmentationMode;
+    QString resultLevel;
+    qint64 elapsedMs = 0;
+    QString errorMessage;
+};
+
+struct KorvanZizoUiNode
+{
+    QString id;
+    QString text;
+    QString contentDescription;
+    QString resourceId;
+    QString className;
+    QString packageName;
+    bool clickable = false;
+    bool enabled = false;
+    bool selected = false;
+    bool focused = false;
+    QRectF rect;
+    QPointF center;
+    double score = 0.0;
+};
+
+struct KorvanZizoUiParseResult
+{
+    QList<KorvanZizoUiNode> nodes;
+    QSize frameSize;
+    QString errorMessage;
+};
+
+// One action on a phone requested by a node.
+struct KorvanZizoActionRequest
+{
+    int kind = 0;
+    int routerCommand = 0;
+    QString mapId;
+    QJsonObject stuckRecovery;
+    QJsonObject stuckDetection;
+    QPointF position;
+    bool visionDerived = false;
+    std::optional<NavigationIsolationTarget> isolationTarget;
+    bool hasSafetyPosition = false;
+    QPointF from;
+    QPointF to;
+    qint64 pressMs = 0;
+    qint64 durationMs = 0;
+    bool showGestures = true;
+    bool stuckMonitorEnabled = false;
+    qint64 stuckMonitorTimeoutMs = 2000;
+    bool showNavigationOverlay = false;
+    double overlayOpacity = 0.92;
+    QPointF overlayCenter{0.76, 0.24};
+    double overlayWidthRatio = 0.46;
+    bool overlayCollapsed = false;
+    QString command;
+    int keyCode = 0;
+    int modifiers = 0;
+    QString keyName;
+    QString packageName;
+    QString text;
+    QString language;
+    QString profileId;
+    QString profileName;
+    bool waitUntilFinished = false;
+    QString scriptName;
+    QString method;
+    QString url;
+    QString bodyType;
+    QString body;
+    QJsonArray parts;
+    QJsonArray headers;
+    qint64 timeoutMs = 0;
+    QString phase;
+    QJsonObject node;
+};
+
+// Outcome of an action, artifact, storage or language-model service. A blocked
+// action was skipped by a guard; its message is empty.
+struct KorvanZizoActionResult
+{
+    bool success = false;
+    bool blocked = false;
+    QString message;
+    QPoint click;
+    QSize frameSize;
+    QJsonObject output;
+    qint64 elapsedMs = 0;
+};
+
+struct KorvanZizoStorageRequest
+{
+    enum Operation { None = 0, Get = 1, Set = 2 };
+    int operation = None;
+    QString scope;
+    QString key;
+    QJsonValue value = QJsonValue::Null;
+    QJsonObject node;
+};
+
+struct KorvanZizoLlmAnalyzeRequest
+{
+    QString mode;
+    QString instruction;
+    QString text;
+    QJsonObject image;
+    QJsonArray outputFields;
+    QJsonObject node;
+};
+
+} // namespace KorvanZizo
