@@ -2,7 +2,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
-#include <QtCore/QThread>
 #include <QtCore/QtEndian>
 #include <QtNetwork/QTcpSocket>
 
@@ -23,8 +22,8 @@ ControlSocketPeer::ControlSocketPeer() = default;
 ControlSocketPeer::~ControlSocketPeer()
 {
     m_stop = true;
-    if (m_reader)
-        m_reader->wait();
+    if (m_reader.joinable())
+        m_reader.join();
 }
 
 qint64 ControlSocketPeer::nowNs()
@@ -41,14 +40,14 @@ bool ControlSocketPeer::listenLocal()
 
 void ControlSocketPeer::incomingConnection(qintptr socketDescriptor)
 {
-    if (m_reader) {
+    if (m_reader.joinable()) {
         QTcpSocket extra;
         extra.setSocketDescriptor(socketDescriptor);
         extra.abort();
         return;
     }
-    m_reader.reset(QThread::create([this, socketDescriptor] { readLoop(socketDescriptor); }));
-    m_reader->start();
+    // A plain thread: its join is a synchronisation ThreadSanitizer can see.
+    m_reader = std::thread([this, socketDescriptor] { readLoop(socketDescriptor); });
     m_accepted = true;
 }
 

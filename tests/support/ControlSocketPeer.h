@@ -8,10 +8,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <QtCore/QEventLoop>
-
-class QThread;
 
 // Runs the calling thread's event loop for about a millisecond.
 void pumpEventsBriefly(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
@@ -57,7 +56,7 @@ protected:
 private:
     void readLoop(qintptr socketDescriptor);
 
-    std::unique_ptr<QThread> m_reader;
+    std::thread m_reader;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_accepted{false};
     std::atomic<qint64> m_bytes{0};

@@ -3,10 +3,10 @@
 #include "app/KorvanLogging.h"
 #include "support/KorvanTestMain.h"
 
-#include <QtCore/QSemaphore>
 #include <QtTest/QSignalSpy>
 
 #include <algorithm>
+#include <semaphore>
 
 namespace {
 
@@ -23,33 +23,42 @@ QList<QByteArray> wireMessages(const ControlSocketPeer &peer)
     return out;
 }
 
+// Made before any sender thread starts, so that the thread's creation orders
+// them for ThreadSanitizer (the queued call that reaches the gate is not
+// visible to it).
+std::binary_semaphore gateEntered{0};
+std::binary_semaphore gateOpen{0};
+
 // Holds the sender thread until release(), so that messages pile up in its
 // queue exactly as they do behind a busy thread.
-class SenderGate
+class SenderGate : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit SenderGate(QThread *thread)
     {
-        m_object.moveToThread(thread);
-        QMetaObject::invokeMethod(&m_object, [this] {
-            m_entered.release();
-            m_open.acquire();
-        });
-        m_entered.acquire();
+        moveToThread(thread);
+        QMetaObject::invokeMethod(this, "hold", Qt::QueuedConnection);
+        gateEntered.acquire();
     }
-    ~SenderGate() { release(); }
+    ~SenderGate() override { release(); }
     void release()
     {
         if (!m_released) {
             m_released = true;
-            m_open.release();
+            gateOpen.release();
         }
     }
 
+private Q_SLOTS:
+    void hold()
+    {
+        gateEntered.release();
+        gateOpen.acquire();
+    }
+
 private:
-    QObject m_object;
-    QSemaphore m_entered;
-    QSemaphore m_open;
     bool m_released = false;
 };
 
