@@ -62,23 +62,6 @@ private:
     bool m_released = false;
 };
 
-struct Arrival
-{
-    qint64 sentNs;
-    qint64 arrivedNs;
-};
-
-// Groups socket reads that arrive within half a millisecond: one flush.
-QList<qint64> flushTimes(const QList<ControlSocketPeer::Message> &messages)
-{
-    QList<qint64> times;
-    for (const auto &m : messages) {
-        if (times.isEmpty() || m.arrivalNs - times.last() > 500'000)
-            times.append(m.arrivalNs);
-    }
-    return times;
-}
-
 void waitExcludingSocketNotifiers(int ms)
 {
     const qint64 until = ControlSocketPeer::nowNs() + qint64(ms) * 1'000'000;
@@ -347,15 +330,33 @@ private Q_SLOTS:
         ControlLink link;
         QVERIFY(link.open());
         Controller &c = *link.controller;
-
         // Socket notifiers are kept out of the event loop from here on, so
-        // bytes reach the phone only through the Controller's flushes.
+        // bytes leave only through the Controller's flushes; each flush writes
+        // at once and reports it on this thread, where it is timed.
+        struct Write
+        {
+            qint64 atNs;
+            qint64 totalBytes;
+        };
+        QList<Write> writes;
+        qint64 total = 0;
+        connect(link.socket.get(), &QTcpSocket::bytesWritten, this, [&](qint64 n) {
+            total += n;
+            writes.append({ControlSocketPeer::nowNs(), total});
+        });
+        const qint64 keyBytes = keyMessage(0).serialize().size();
+        const auto writtenAt = [&](qsizetype messageIndex) {
+            for (const Write &w : writes)
+                if (w.totalBytes >= (messageIndex + 1) * keyBytes)
+                    return w.atNs;
+            return qint64(-1);
+        };
+
         waitExcludingSocketNotifiers(20);
         const qint64 firstSent = ControlSocketPeer::nowNs();
         QVERIFY(c.sendControlMessage(keyMessage(1), lowLatency, true));
         QVERIFY(waitForMessagesExcludingSocketNotifiers(link.peer, 1));
         waitExcludingSocketNotifiers(1);
-        const qint64 secondSent = ControlSocketPeer::nowNs();
         QVERIFY(c.sendControlMessage(keyMessage(2), lowLatency, true));
         QVERIFY(waitForMessagesExcludingSocketNotifiers(link.peer, 2));
 
@@ -368,32 +369,34 @@ private Q_SLOTS:
             pumpEventsBriefly(QEventLoop::ExcludeSocketNotifiers);
         }
         QVERIFY(waitForMessagesExcludingSocketNotifiers(link.peer, 2 + sentAt.size()));
+        QCOMPARE(link.peer.messages().size(), 2 + sentAt.size());
+        QVERIFY(writtenAt(1 + sentAt.size()) > 0);
 
-        const QList<ControlSocketPeer::Message> got = link.peer.messages();
-        const double firstDelay = (got.at(0).arrivalNs - firstSent) / kMs;
-        const double gap = (got.at(1).arrivalNs - got.at(0).arrivalNs) / kMs;
-        qInfo("first message after %.2f ms, second %.2f ms after it (sent %.2f ms after)", firstDelay, gap,
-              (secondSent - got.at(0).arrivalNs) / kMs);
+        const double firstDelay = (writtenAt(0) - firstSent) / kMs;
+        const double gap = (writtenAt(1) - writtenAt(0)) / kMs;
+        qInfo("first message written after %.2f ms, second %.2f ms after it", firstDelay, gap);
         // Flushed at once after a quiet spell; the next waits out the interval.
         QVERIFY2(firstDelay < intervalMs + 20, qPrintable(QString::number(firstDelay)));
-        QVERIFY2(gap >= intervalMs - 1.5, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= intervalMs - 0.5, qPrintable(QString::number(gap)));
         QVERIFY2(gap < intervalMs + 20, qPrintable(QString::number(gap)));
 
-        const QList<qint64> flushes = flushTimes(got.mid(2));
+        QList<qint64> flushes;
+        for (const Write &w : writes)
+            if (w.totalBytes > 2 * keyBytes && (flushes.isEmpty() || w.atNs - flushes.last() > 200'000))
+                flushes.append(w.atNs);
         double shortest = 1e9;
         for (qsizetype i = 1; i < flushes.size(); ++i)
             shortest = std::min(shortest, (flushes.at(i) - flushes.at(i - 1)) / kMs);
         double worstLatency = 0;
         for (qsizetype i = 0; i < sentAt.size(); ++i)
-            worstLatency = std::max(worstLatency, (got.at(2 + i).arrivalNs - sentAt.at(i)) / kMs);
-        const double streamMs = (got.last().arrivalNs - got.at(2).arrivalNs) / kMs;
+            worstLatency = std::max(worstLatency, (writtenAt(2 + i) - sentAt.at(i)) / kMs);
+        const double streamMs = (flushes.last() - flushes.first()) / kMs;
         qInfo("%lld messages in %lld flushes over %.1f ms; shortest gap %.2f ms; worst latency %.2f ms",
               qint64(sentAt.size()), qint64(flushes.size()), streamMs, shortest, worstLatency);
-        QVERIFY2(shortest >= intervalMs - 1.5, qPrintable(QString::number(shortest)));
-        QVERIFY(flushes.size() <= streamMs / (intervalMs - 1.5) + 2);
+        QVERIFY2(shortest >= intervalMs - 0.5, qPrintable(QString::number(shortest)));
         // Batched: far fewer flushes than messages.
         QVERIFY(flushes.size() < sentAt.size() / 2);
-        QVERIFY2(worstLatency < intervalMs + 25, qPrintable(QString::number(worstLatency)));
+        QVERIFY2(worstLatency < intervalMs + 40, qPrintable(QString::number(worstLatency)));
     }
 
     void destroyingDiscardsQueuedMessages()

@@ -102,16 +102,17 @@ private Q_SLOTS:
         // Uniform over base - spread .. base + spread: every value is drawn.
         if (base >= 1) {
             QHash<int, int> seen;
-            for (int i = 0; i < 20000; ++i) {
+            constexpr int kDraws = 200000;
+            for (int i = 0; i < kDraws; ++i) {
                 const int d = groupReplayDelayMs(base, QRandomGenerator::global()->generate());
                 QVERIFY(d >= lowest && d <= highest);
                 ++seen[d];
             }
             QCOMPARE(seen.size(), highest - std::max(0, base - spread) + 1);
-            const double expected = 20000.0 / (2 * spread + 1);
+            const double expected = double(kDraws) / (2 * spread + 1);
             for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
                 if (it.key() > 0) // 0 collects every negative draw
-                    QVERIFY2(std::abs(it.value() - expected) < expected * 0.35,
+                    QVERIFY2(std::abs(it.value() - expected) < expected * 0.2,
                              qPrintable(QString("%1: %2").arg(it.key()).arg(it.value())));
             }
         }
@@ -199,23 +200,34 @@ private Q_SLOTS:
                     if (t.pointerId == pointer)
                         got.append({t, m.arrivalNs});
                 }
-                // Match each arrival, in order, to the next host event it can be.
+                // Match each arrival, in order, to the next host event it can
+                // be: a merged move stands for the newest of the moves it replaced.
                 qsizetype hostIndex = 0;
                 QPoint offset;
                 qint64 lastArrival = 0;
                 for (const auto &[touch, arrival] : got) {
-                    while (hostIndex < sentEvents.size() && sentEvents[hostIndex].action != touch.action)
-                        ++hostIndex; // a merged move
-                    QVERIFY2(hostIndex < sentEvents.size(), "replayed out of order");
+                    const QPoint at(touch.x, touch.y);
+                    const auto matches = [&](const HostEvent &e) {
+                        if (e.action != touch.action)
+                            return false;
+                        return touch.action == AndroidMotionAction::Down
+                               || scaled(e.at, group.host.frameSize, frame) + offset == at;
+                    };
+                    while (hostIndex < sentEvents.size() && !matches(sentEvents[hostIndex]))
+                        ++hostIndex;
+                    QVERIFY2(hostIndex < sentEvents.size(),
+                             qPrintable(QString("pointer %1: action %2 at (%3, %4) out of order or off its path")
+                                            .arg(pointer)
+                                            .arg(touch.action)
+                                            .arg(at.x())
+                                            .arg(at.y())));
                     const HostEvent &e = sentEvents[hostIndex];
                     const QPoint expected = scaled(e.at, group.host.frameSize, frame);
                     if (touch.action == AndroidMotionAction::Down) {
-                        offset = QPoint(touch.x, touch.y) - expected;
+                        offset = at - expected;
                         QVERIFY(std::abs(offset.x()) <= std::lround(expected.x() * 0.02) + 1);
                         QVERIFY(std::abs(offset.y()) <= std::lround(expected.y() * 0.02) + 1);
                     }
-                    // One offset for the whole sequence.
-                    QCOMPARE(QPoint(touch.x, touch.y), expected + offset);
                     QCOMPARE(QSize(touch.width, touch.height), frame);
                     QVERIFY(arrival >= lastArrival);
                     lastArrival = arrival;
