@@ -3,10 +3,9 @@
 // the latency a Controller call adds before its bytes are written to the
 // socket. Each phone's control socket ends in a 127.0.0.1 reader thread.
 #include "device/control/Controller.h"
-#include "support/ControlSocketPeer.h"
+#include "support/ControlLink.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtNetwork/QTcpSocket>
 
 #include <benchmark/benchmark.h>
 
@@ -25,29 +24,7 @@ void ensureApplication()
     Q_UNUSED(app);
 }
 
-struct Phone
-{
-    ControlSocketPeer peer;
-    std::unique_ptr<QTcpSocket> socket;
-    std::unique_ptr<Controller> controller;
-
-    bool open()
-    {
-        if (!peer.listenLocal())
-            return false;
-        socket = std::make_unique<QTcpSocket>();
-        socket->connectToHost(QHostAddress::LocalHost, peer.serverPort());
-        if (!socket->waitForConnected(5000) || !peer.waitForAccepted())
-            return false;
-        controller = std::make_unique<Controller>(nullptr, socket.get());
-        return true;
-    }
-    ~Phone()
-    {
-        controller.reset();
-        socket.reset();
-    }
-};
+using Phone = ControlLink;
 
 ControlMsg touch(quint64 pointer, qint32 action, int x, int y)
 {

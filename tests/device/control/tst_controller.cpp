@@ -1,4 +1,4 @@
-#include "ControlLink.h"
+#include "support/ControlLink.h"
 
 #include "app/KorvanLogging.h"
 #include "support/KorvanTestMain.h"

@@ -9,6 +9,7 @@
 #include <memory>
 
 // A Controller connected over 127.0.0.1 to the phone's end of a control socket.
+// Users link korvan_device_control as well.
 struct ControlLink
 {
     ControlSocketPeer peer;
