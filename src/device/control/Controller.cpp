@@ -355,6 +355,8 @@ void Controller::groupSend(ControlMsg &msg)
     const qint64 due = std::max(previousDue, m_groupClock.elapsed() + delay);
     if (!tracks.isEmpty())
         tracks.last().dueTime = due;
+    else
+        m_groupPointerTracks.remove(pointerId); // a move or up whose down was never seen
 
     m_groupPendingTouches[pointerId].append(std::move(replayed));
     const qint64 wait = std::max<qint64>(0, due - m_groupClock.elapsed());

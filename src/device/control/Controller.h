@@ -73,7 +73,8 @@ public:
     void setClipboardAllowed(bool allowed);
     bool clipboardAllowed() const { return m_clipboardAllowed; }
 
-    // The decoded frame size and the on-screen view size of the phone.
+    // Where the phone's decoded frame size and on-screen view size are read
+    // (its Device's); without them no touch can be mapped.
     void setSizeSources(std::function<QSize()> frameSize, std::function<QSize()> showSize);
 
     TouchPointerPool *touchPointerPool() { return &m_pointerPool; }
