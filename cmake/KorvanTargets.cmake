@@ -10,6 +10,14 @@ if(KORVAN_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(KORVAN_TSAN)
+    if(KORVAN_SANITIZE)
+        message(FATAL_ERROR "KORVAN_TSAN and KORVAN_SANITIZE cannot be combined")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # Headers nearly every translation unit pulls in; compiled once per target.
 set(KORVAN_PCH_HEADERS
     <QtCore/QObject>
