@@ -193,39 +193,33 @@ QString KorvanMCPServer::claudeDesktopSetupConfig() const
     return halveIndentation(QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Indented)));
 }
 
-bool KorvanMCPServer::replaceProvider(QPointer<QObject> &slot, QObject *object)
+void KorvanMCPServer::setProvider(QPointer<QObject> &slot, QObject *object, void (KorvanMCPServer::*changed)(),
+                                  const char *logLine)
 {
+    // A slot whose object was destroyed reads as empty: setting null then is no change.
     if (slot.isNull() ? object == nullptr : slot.data() == object)
-        return false;
+        return;
     slot = object;
-    return true;
+    Q_EMIT(this->*changed)();
+    KV_DEBUG(logAutomation) << logLine << "available" << !slot.isNull();
 }
 
 void KorvanMCPServer::setDeviceGroupManager(QObject *manager)
 {
-    if (!replaceProvider(m_deviceGroupManagerRef, manager))
-        return;
-    Q_EMIT deviceGroupManagerChanged();
-    KV_DEBUG(logAutomation) << "automation mcp device group manager changed"
-                            << "available" << !m_deviceGroupManagerRef.isNull();
+    setProvider(m_deviceGroupManagerRef, manager, &KorvanMCPServer::deviceGroupManagerChanged,
+                "automation mcp device group manager changed");
 }
 
 void KorvanMCPServer::setRunLogProvider(QObject *provider)
 {
-    if (!replaceProvider(m_runLogProviderRef, provider))
-        return;
-    Q_EMIT runLogProviderChanged();
-    KV_DEBUG(logAutomation) << "automation mcp run log provider changed"
-                            << "available" << !m_runLogProviderRef.isNull();
+    setProvider(m_runLogProviderRef, provider, &KorvanMCPServer::runLogProviderChanged,
+                "automation mcp run log provider changed");
 }
 
 void KorvanMCPServer::setDeviceNetworkManager(QObject *manager)
 {
-    if (!replaceProvider(m_deviceNetworkManagerRef, manager))
-        return;
-    Q_EMIT deviceNetworkManagerChanged();
-    KV_DEBUG(logAutomation) << "automation mcp device network manager changed"
-                            << "available" << !m_deviceNetworkManagerRef.isNull();
+    setProvider(m_deviceNetworkManagerRef, manager, &KorvanMCPServer::deviceNetworkManagerChanged,
+                "automation mcp device network manager changed");
 }
 
 void KorvanMCPServer::regenerateAccessToken()

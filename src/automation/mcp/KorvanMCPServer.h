@@ -78,8 +78,7 @@ Q_SIGNALS:
     void listeningChanged();
 
 private:
-    // Stores a provider; true when it changed.
-    static bool replaceProvider(QPointer<QObject> &slot, QObject *object);
+    void setProvider(QPointer<QObject> &slot, QObject *object, void (KorvanMCPServer::*changed)(), const char *logLine);
 
     KorvanMcpHttpTransport *m_transport = nullptr;
     KorvanMcpToolRegistry m_toolRegistry;

@@ -125,7 +125,10 @@ void KorvanMcpHttpTransport::handleReadyRead(QTcpSocket *socket)
         socket->readAll();
         return;
     }
-    QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
+    QByteArray buffer = socket->property(kBufferProperty).toByteArray();
+    // Drop the stored reference first, so a large body grows in place.
+    socket->setProperty(kBufferProperty, QVariant());
+    buffer.append(socket->readAll());
     const FrameState frame = frameRequest(buffer);
     switch (frame.stage) {
     case FrameState::Stage::NeedMore:

@@ -46,6 +46,16 @@ struct Endpoint
     }
 };
 
+// Connects a client and sends the bytes; the server answers in this thread's event loop.
+bool openAndSend(QTcpSocket &socket, quint16 port, const QByteArray &bytes)
+{
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return false;
+    socket.write(bytes);
+    return true;
+}
+
 } // namespace
 
 class TestMcpHttpTransport : public QObject
@@ -268,9 +278,7 @@ private Q_SLOTS:
         QByteArray head = endpoint.expand("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nAuthorization: Bearer {token}\r\nX-Pad: ");
         head += QByteArray(65536 - head.size(), 'p'); // exactly 65 536 bytes, no blank line yet
         QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, endpoint.port());
-        QVERIFY(socket.waitForConnected(5000));
-        socket.write(head);
+        QVERIFY(openAndSend(socket, endpoint.port(), head));
         QTRY_VERIFY(socket.bytesToWrite() == 0);
         QTest::qWait(20);
         QCOMPARE(socket.state(), QAbstractSocket::ConnectedState); // still waiting
@@ -295,9 +303,7 @@ private Q_SLOTS:
         endpoint.deferAnswers = true;
         {
             QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, endpoint.port());
-            QVERIFY(socket.waitForConnected(5000));
-            socket.write(McpTestHttp::postRequest(endpoint.port(), kToken, "{}"));
+            QVERIFY(openAndSend(socket, endpoint.port(), McpTestHttp::postRequest(endpoint.port(), kToken, "{}")));
             QTRY_VERIFY(endpoint.pending);
             socket.abort();
         }
@@ -311,9 +317,7 @@ private Q_SLOTS:
         Endpoint endpoint;
         endpoint.deferAnswers = true;
         QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, endpoint.port());
-        QVERIFY(socket.waitForConnected(5000));
-        socket.write(McpTestHttp::postRequest(endpoint.port(), kToken, "{}"));
+        QVERIFY(openAndSend(socket, endpoint.port(), McpTestHttp::postRequest(endpoint.port(), kToken, "{}")));
         QTRY_VERIFY(endpoint.pending);
         QVERIFY(socket.bytesAvailable() == 0);
         endpoint.pending(200, "{\"late\":true}");
@@ -339,11 +343,8 @@ private Q_SLOTS:
         endpoint.transport.setMaxConnections(2);
         const QByteArray partial = endpoint.expand("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n");
         QTcpSocket first, second, third;
-        for (QTcpSocket *socket : {&first, &second, &third}) {
-            socket->connectToHost(QHostAddress::LocalHost, endpoint.port());
-            QVERIFY(socket->waitForConnected(5000)); // the kernel completes the handshake
-            socket->write(partial);
-        }
+        for (QTcpSocket *socket : {&first, &second, &third})
+            QVERIFY(openAndSend(*socket, endpoint.port(), partial)); // the kernel completes the handshake
         QTRY_COMPARE(endpoint.transport.openConnections(), 2);
         QTest::qWait(20);
         QCOMPARE(endpoint.transport.openConnections(), 2);
