@@ -531,14 +531,42 @@ void AppConfig::setCredentialStore(std::shared_ptr<CredentialStore> store)
 {
     QMutexLocker locker(&m_credentialLock);
     m_credentialStore = std::move(store);
+    m_legacyKeysChecked = false;
 }
 
 std::shared_ptr<CredentialStore> AppConfig::credentialStore() const
 {
-    QMutexLocker locker(&m_credentialLock);
-    if (!m_credentialStore)
-        m_credentialStore = CredentialStore::createPlatformStore(QLatin1String(kOrganization));
-    return m_credentialStore;
+    std::shared_ptr<CredentialStore> store;
+    {
+        QMutexLocker locker(&m_credentialLock);
+        if (!m_credentialStore)
+            m_credentialStore = CredentialStore::createPlatformStore(QLatin1String(kOrganization));
+        store = m_credentialStore;
+    }
+    if (!m_legacyKeysChecked.exchange(true))
+        moveLegacyApiKeys();
+    return store;
+}
+
+// On the first use of the credential store every key an earlier version left
+// in clear is moved, not only the ones read later, so that no clear copy
+// lingers for a provider that is never used again.
+void AppConfig::moveLegacyApiKeys() const
+{
+    QStringList names{QLatin1String(kOlderAiApiKey)};
+    for (const QString &provider : LanguageModelCatalog::providers()) {
+        for (const char *prefix : {kAiApiKeyPrefix, kRuntimeTextApiKeyPrefix, kRuntimeImageApiKeyPrefix})
+            names.append(QLatin1String(prefix) + provider);
+    }
+    for (const QString &name : std::as_const(names)) {
+        bool inClear = false;
+        {
+            QMutexLocker locker(&m_storeLock);
+            inClear = m_store && m_store->contains(storeKey(name));
+        }
+        if (inClear)
+            readSecret(name);
+    }
 }
 
 void AppConfig::removeStoredSetting(const QString &key) const

@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <atomic>
 #include <memory>
 
 class CredentialStore;
@@ -211,6 +212,7 @@ private:
     QString dataSubfolder(const char *name) const;
 
     std::shared_ptr<CredentialStore> credentialStore() const;
+    void moveLegacyApiKeys() const;
     QString readSecret(const QString &name) const;
     bool writeSecret(const QString &name, const QString &secret);
     void removeStoredSetting(const QString &key) const;
@@ -222,4 +224,5 @@ private:
     QSettings *m_store = nullptr;
     mutable QMutex m_credentialLock;
     mutable std::shared_ptr<CredentialStore> m_credentialStore;
+    mutable std::atomic<bool> m_legacyKeysChecked{false};
 };

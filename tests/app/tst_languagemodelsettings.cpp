@@ -429,6 +429,21 @@ private Q_SLOTS:
         QCOMPARE(getter(), "sk-legacy-42");
     }
 
+    // The first use of the store moves every key left in clear, also keys
+    // of providers that are never read.
+    void everyLegacyKeyMovesOnFirstUse()
+    {
+        storeInClear(QStringLiteral("automation_runtime_llm_text_api_key_deepseek"), QStringLiteral("sk-legacy-43"));
+        storeInClear(QStringLiteral("automation_ai_api_key"), QStringLiteral("sk-legacy-44"));
+        auto fresh = std::make_shared<MemoryCredentialStore>();
+        config()->setCredentialStore(fresh);
+        QCOMPARE(config()->getAutomationAiApiKeyForProvider(QStringLiteral("claude")), "");
+        QCOMPARE(fresh->entries.value("automation_runtime_llm_text_api_key_deepseek"), "sk-legacy-43");
+        QCOMPARE(fresh->entries.value("automation_ai_api_key"), "sk-legacy-44");
+        QVERIFY(!inClear("automation_runtime_llm_text_api_key_deepseek"));
+        QVERIFY(!inClear("automation_ai_api_key"));
+    }
+
     void legacyKeyStaysWhileTheStoreRefuses()
     {
         storeInClear(QStringLiteral("automation_ai_api_key_deepseek"), QStringLiteral("sk-legacy-7"));
@@ -475,7 +490,7 @@ private Q_SLOTS:
         const QString fileText = QString::fromUtf8(diagnosticLog.readAll());
         // The run did log about keys (the moves and the refusals).
         QVERIFY(g_logLines.join(u'\n').contains(QStringLiteral("automation_ai_api_key")));
-        for (const char *secret : {"sk-claude-1", "sk-open-1", "ds-1", "img-1", "sk-legacy-42", "sk-legacy-7",
+        for (const char *secret : {"sk-claude-1", "sk-open-1", "ds-1", "img-1", "sk-legacy-42", "sk-legacy-43", "sk-legacy-44", "sk-legacy-7",
                                    "sk-new-8", "sk-hidden-9", "sk-other-10"}) {
             for (const QString &line : std::as_const(g_logLines))
                 QVERIFY2(!line.contains(QLatin1String(secret)), qPrintable(line));
