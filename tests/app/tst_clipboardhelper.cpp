@@ -1,20 +1,10 @@
 #include "app/ClipboardHelper.h"
 #include "app/KorvanLogging.h"
 #include "support/KorvanGuiTestMain.h"
+#include "support/LogCapture.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
-
-namespace {
-
-QStringList g_messages;
-
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_messages.append(message);
-}
-
-} // namespace
 
 class TestClipboardHelper : public QObject
 {
@@ -24,7 +14,6 @@ private Q_SLOTS:
     void init()
     {
         KorvanLogging::setDiagnosticsEnabled(true);
-        g_messages.clear();
     }
 
     void copiesTextAndLogsOnlyItsLength_data()
@@ -40,27 +29,25 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QGuiApplication::clipboard()->setText(QStringLiteral("previous"));
-        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-        const bool copied = ClipboardHelper::instance()->copyText(text);
-        qInstallMessageHandler(previous);
+        bool copied = false;
+        QStringList messages;
+        {
+            KorvanTest::LogCapture log;
+            copied = ClipboardHelper::instance()->copyText(text);
+            messages = log.lines();
+        }
 
         QVERIFY(copied);
         QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), text);
-        QCOMPARE(g_messages.size(), 1);
-        QCOMPARE(g_messages.first(), QStringLiteral("ClipboardHelper copied text, length: %1").arg(text.size()));
-        if (!text.isEmpty())
-            QVERIFY(!g_messages.first().contains(text));
+        QCOMPARE(messages, QStringList(QStringLiteral("ClipboardHelper copied text, length: %1").arg(text.size())));
     }
 
     void noDebugLineWhileDiagnosticsAreOff()
     {
         KorvanLogging::setDiagnosticsEnabled(false);
-        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-        const bool copied = ClipboardHelper::instance()->copyText(QStringLiteral("quiet"));
-        qInstallMessageHandler(previous);
-        KorvanLogging::setDiagnosticsEnabled(true);
-        QVERIFY(copied);
-        QVERIFY(g_messages.isEmpty());
+        KorvanTest::LogCapture log;
+        QVERIFY(ClipboardHelper::instance()->copyText(QStringLiteral("quiet")));
+        QVERIFY(log.lines().isEmpty());
     }
 
     void invokableFromTheInterface()

@@ -3,6 +3,7 @@
 #include "app/LanguageModelCatalog.h"
 #include "platform/CredentialStore.h"
 #include "support/KorvanTestMain.h"
+#include "support/LogCapture.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMetaMethod>
@@ -71,16 +72,6 @@ bool inClear(const QString &key)
     return store.contains(QStringLiteral("app_settings/") + key);
 }
 
-QStringList g_logLines;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    g_logLines.append(message);
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
 } // namespace
 
 class TestLanguageModelSettings : public QObject
@@ -88,6 +79,7 @@ class TestLanguageModelSettings : public QObject
     Q_OBJECT
 
     std::shared_ptr<MemoryCredentialStore> m_keys;
+    std::unique_ptr<KorvanTest::LogCapture> m_log;
 
     void clearSettings()
     {
@@ -102,7 +94,7 @@ private Q_SLOTS:
         config();
         // Every log line of the run is kept, and goes on to the diagnostic log.
         KorvanLogging::setDiagnosticsEnabled(true);
-        g_previousHandler = qInstallMessageHandler(captureLog);
+        m_log = std::make_unique<KorvanTest::LogCapture>();
     }
 
     void init()
@@ -114,7 +106,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(g_previousHandler);
+        m_log.reset();
     }
 
     void interfaceOrder()
@@ -489,10 +481,11 @@ private Q_SLOTS:
         QVERIFY(diagnosticLog.open(QIODevice::ReadOnly));
         const QString fileText = QString::fromUtf8(diagnosticLog.readAll());
         // The run did log about keys (the moves and the refusals).
-        QVERIFY(g_logLines.join(u'\n').contains(QStringLiteral("automation_ai_api_key")));
+        const QStringList lines = m_log->lines();
+        QVERIFY(lines.join(u'\n').contains(QStringLiteral("automation_ai_api_key")));
         for (const char *secret : {"sk-claude-1", "sk-open-1", "ds-1", "img-1", "sk-legacy-42", "sk-legacy-43", "sk-legacy-44", "sk-legacy-7",
                                    "sk-new-8", "sk-hidden-9", "sk-other-10"}) {
-            for (const QString &line : std::as_const(g_logLines))
+            for (const QString &line : lines)
                 QVERIFY2(!line.contains(QLatin1String(secret)), qPrintable(line));
             QVERIFY2(!fileText.contains(QLatin1String(secret)), secret);
         }

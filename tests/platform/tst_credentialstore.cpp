@@ -2,6 +2,7 @@
 #include "app/KorvanLogging.h"
 #include "platform/CredentialStore.h"
 #include "support/KorvanTestMain.h"
+#include "support/LogCapture.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -19,16 +20,6 @@ namespace {
 
 constexpr char kService[] = "Korvan-Veviv-Test";
 
-QStringList g_logLines;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    g_logLines.append(message);
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
 } // namespace
 
 // The Secret Service implementation against a real gnome-keyring, running in
@@ -41,6 +32,7 @@ class TestCredentialStore : public QObject
     QProcess m_bus;
     QProcess m_keyring;
     std::unique_ptr<CredentialStore> m_store;
+    std::unique_ptr<KorvanTest::LogCapture> m_log;
 
     // The login collection exists and is unlocked.
     static bool loginCollectionReady()
@@ -100,12 +92,12 @@ private Q_SLOTS:
 
         m_store = CredentialStore::createPlatformStore(QLatin1String(kService));
         KorvanLogging::setDiagnosticsEnabled(true);
-        g_previousHandler = qInstallMessageHandler(captureLog);
+        m_log = std::make_unique<KorvanTest::LogCapture>();
     }
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(g_previousHandler);
+        m_log.reset();
         // The Secret Service library's session-bus connection raises SIGTERM
         // in this process when the bus goes away, as a desktop session ending
         // would; here the test itself ends the bus.
@@ -209,7 +201,7 @@ private Q_SLOTS:
         const QByteArray fileText = diagnosticLog.readAll();
         QVERIFY(fileText.contains("automation_ai_api_key_claude"));
         for (const QString &key : {secret, QStringLiteral("sk-new-keyring-6160")}) {
-            for (const QString &line : std::as_const(g_logLines))
+            for (const QString &line : m_log->lines())
                 QVERIFY2(!line.contains(key), qPrintable(line));
             QVERIFY(!fileText.contains(key.toUtf8()));
         }
