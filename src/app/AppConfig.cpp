@@ -319,21 +319,30 @@ void AppConfig::setAutomationAiProvider(const QString &provider)
     Q_EMIT automationAiProviderChanged();
 }
 
-QString AppConfig::getAutomationAiModel() const
+QString AppConfig::storedModel(const char *modelKey, const QStringList &models) const
 {
     return LanguageModelCatalog::chooseModel(
-        getAppSetting(QLatin1String(kAiModelKey), QLatin1String(LanguageModelCatalog::kFallbackModel)),
-        LanguageModelCatalog::textModels(getAutomationAiProvider()));
+        getAppSetting(QLatin1String(modelKey), QLatin1String(LanguageModelCatalog::kFallbackModel)), models);
+}
+
+bool AppConfig::writeModelIfChanged(const char *modelKey, const QStringList &models, const QString &model)
+{
+    const QString chosen = LanguageModelCatalog::chooseModel(model, models);
+    if (chosen == storedModel(modelKey, models))
+        return false;
+    setAppSetting(QLatin1String(modelKey), chosen);
+    return true;
+}
+
+QString AppConfig::getAutomationAiModel() const
+{
+    return storedModel(kAiModelKey, LanguageModelCatalog::textModels(getAutomationAiProvider()));
 }
 
 void AppConfig::setAutomationAiModel(const QString &model)
 {
-    const QString chosen =
-        LanguageModelCatalog::chooseModel(model, LanguageModelCatalog::textModels(getAutomationAiProvider()));
-    if (chosen == getAutomationAiModel())
-        return;
-    setAppSetting(QLatin1String(kAiModelKey), chosen);
-    Q_EMIT automationAiModelChanged();
+    if (writeModelIfChanged(kAiModelKey, LanguageModelCatalog::textModels(getAutomationAiProvider()), model))
+        Q_EMIT automationAiModelChanged();
 }
 
 QString AppConfig::getAutomationAiApiKeyForProvider(const QString &provider) const
@@ -386,19 +395,14 @@ void AppConfig::setAutomationRuntimeLlmTextProvider(const QString &provider)
 
 QString AppConfig::getAutomationRuntimeLlmTextModel() const
 {
-    return LanguageModelCatalog::chooseModel(
-        getAppSetting(QLatin1String(kRuntimeTextModelKey), QLatin1String(LanguageModelCatalog::kFallbackModel)),
-        LanguageModelCatalog::textModels(getAutomationRuntimeLlmTextProvider()));
+    return storedModel(kRuntimeTextModelKey, LanguageModelCatalog::textModels(getAutomationRuntimeLlmTextProvider()));
 }
 
 void AppConfig::setAutomationRuntimeLlmTextModel(const QString &model)
 {
-    const QString chosen = LanguageModelCatalog::chooseModel(
-        model, LanguageModelCatalog::textModels(getAutomationRuntimeLlmTextProvider()));
-    if (chosen == getAutomationRuntimeLlmTextModel())
-        return;
-    setAppSetting(QLatin1String(kRuntimeTextModelKey), chosen);
-    Q_EMIT automationRuntimeLlmSettingsChanged();
+    if (writeModelIfChanged(kRuntimeTextModelKey,
+                            LanguageModelCatalog::textModels(getAutomationRuntimeLlmTextProvider()), model))
+        Q_EMIT automationRuntimeLlmSettingsChanged();
 }
 
 QString AppConfig::getAutomationRuntimeLlmImageProvider() const
@@ -414,19 +418,15 @@ void AppConfig::setAutomationRuntimeLlmImageProvider(const QString &provider)
 
 QString AppConfig::getAutomationRuntimeLlmImageModel() const
 {
-    return LanguageModelCatalog::chooseModel(
-        getAppSetting(QLatin1String(kRuntimeImageModelKey), QLatin1String(LanguageModelCatalog::kFallbackModel)),
-        LanguageModelCatalog::imageModels(getAutomationRuntimeLlmImageProvider()));
+    return storedModel(kRuntimeImageModelKey,
+                       LanguageModelCatalog::imageModels(getAutomationRuntimeLlmImageProvider()));
 }
 
 void AppConfig::setAutomationRuntimeLlmImageModel(const QString &model)
 {
-    const QString chosen = LanguageModelCatalog::chooseModel(
-        model, LanguageModelCatalog::imageModels(getAutomationRuntimeLlmImageProvider()));
-    if (chosen == getAutomationRuntimeLlmImageModel())
-        return;
-    setAppSetting(QLatin1String(kRuntimeImageModelKey), chosen);
-    Q_EMIT automationRuntimeLlmSettingsChanged();
+    if (writeModelIfChanged(kRuntimeImageModelKey,
+                            LanguageModelCatalog::imageModels(getAutomationRuntimeLlmImageProvider()), model))
+        Q_EMIT automationRuntimeLlmSettingsChanged();
 }
 
 void AppConfig::setRuntimeProvider(const char *providerKey, const char *modelKey, const QString &provider, bool image)

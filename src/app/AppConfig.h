@@ -216,6 +216,10 @@ private:
     QString readSecret(const QString &name) const;
     bool writeSecret(const QString &name, const QString &secret);
     void removeStoredSetting(const QString &key) const;
+    // The stored model read by the model rule against `models`.
+    QString storedModel(const char *modelKey, const QStringList &models) const;
+    // Writes the model the rule chooses when it differs from the stored one.
+    bool writeModelIfChanged(const char *modelKey, const QStringList &models, const QString &model);
     QString runtimeApiKey(const char *prefix, const QString &provider) const;
     void setRuntimeApiKey(const char *prefix, const QString &provider, const QString &apiKey);
     void setRuntimeProvider(const char *providerKey, const char *modelKey, const QString &provider, bool image);
