@@ -5,6 +5,8 @@
 #include <QtCore/QMetaMethod>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QSettings>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
 #include <QtTest/QSignalSpy>
 
 #include <memory>
@@ -317,6 +319,18 @@ private Q_SLOTS:
         manager->handlePlatformColorSchemeChange();
         QCOMPARE(changed.count(), follows ? 1 : 0);
         QCOMPARE(settingWrites.count(), 0);
+    }
+
+    // The platform's notification reaches the manager; the scheme it carries
+    // is not trusted, the scheme is read again.
+    void platformNotificationIsConnected()
+    {
+        const auto manager = makeManager();
+        QSignalSpy changed(manager.get(), &ColorManager::themeChanged);
+        m_platform->scheme = Qt::ColorScheme::Light;
+        Q_EMIT QGuiApplication::styleHints()->colorSchemeChanged(Qt::ColorScheme::Dark);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(manager->effectiveAppearance(), "light");
     }
 
     void displayNameKeys_data()
