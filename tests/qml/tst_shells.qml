@@ -1,0 +1,8 @@
+import QtQuick
+import QtTest
+import Korvan
+
+TestCase {
+    name: "shells"
+    function test_loads() { verify(Theme) }
+}
