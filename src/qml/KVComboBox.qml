@@ -27,9 +27,13 @@ ComboBox {
         Qt.callLater(control._endActivationHold)
     }
 
-    Binding on currentIndex {
+    Binding {
+        target: control
+        property: "currentIndex"
+        // Outside a hold the value follows currentIndex, so the hold never
+        // starts by writing a stale value.
+        value: { control.model; return control.activatedIndex >= 0 ? control.activatedIndex : control.currentIndex }
         when: control.activatedIndex >= 0
-        value: { control.model; return control.activatedIndex }
         restoreMode: Binding.RestoreBinding
     }
 
