@@ -166,7 +166,7 @@ AbstractButton {
         property real contentWidthValue: 150
 
         z: control.popupZ
-        padding: 6
+        padding: 0
         focus: true
         modal: false
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -184,6 +184,13 @@ AbstractButton {
             border.width: 1
             border.color: Theme.accentHover
             radius: 4
+        }
+
+        // The 6-pixel inset lies inside the content item, so that its hover
+        // handler covers the whole popup and sees the pointer over the entries.
+        contentItem: Item {
+            implicitWidth: menuPopup.contentWidthValue + 12
+            implicitHeight: entriesColumn.implicitHeight + 12
 
             HoverHandler {
                 id: popupHover
@@ -194,81 +201,83 @@ AbstractButton {
                         control.scheduleHoverClose()
                 }
             }
-        }
 
-        contentItem: Column {
-            id: entriesColumn
-            objectName: "menuEntries"
-            width: menuPopup.contentWidthValue
-            spacing: 2
-
-            Loader {
-                active: control.popupContent !== null
-                visible: active
+            Column {
+                id: entriesColumn
+                objectName: "menuEntries"
+                x: 6
+                y: 6
                 width: menuPopup.contentWidthValue
-                sourceComponent: control.popupContent
-            }
+                spacing: 2
 
-            Repeater {
-                model: control.popupContent === null ? control.menuItems : []
-
-                delegate: Item {
-                    id: entry
-                    required property var modelData
-                    readonly property bool present: modelData !== null && modelData !== undefined
-                    readonly property string entryType: present && modelData.type ? String(modelData.type) : ""
-                    readonly property bool isSeparator: entryType === "separator"
-                    readonly property bool isDetail: entryType === "detail"
-                    readonly property bool entryEnabled: present && modelData.enabled !== false
-                    readonly property bool chooseable: entryEnabled && !isSeparator && !isDetail
-                    readonly property string label: present && modelData.label !== undefined && modelData.label !== null
-                                                    ? String(modelData.label) : ""
-                    readonly property bool highlighted: chooseable && entryHover.hovered
-
-                    objectName: "menuEntry"
-                    visible: present && modelData.visible !== false
+                Loader {
+                    active: control.popupContent !== null
+                    visible: active
                     width: menuPopup.contentWidthValue
-                    height: isSeparator ? 1 : isDetail ? 18 : 28
+                    sourceComponent: control.popupContent
+                }
 
-                    Rectangle {
-                        anchors.fill: parent
-                        visible: entry.isSeparator
-                        color: Theme.borderDefault
-                        opacity: 0.8
-                    }
+                Repeater {
+                    model: control.popupContent === null ? control.menuItems : []
 
-                    Rectangle {
-                        objectName: "entryHighlight"
-                        anchors.fill: parent
-                        visible: entry.highlighted
-                        color: Theme.accentPrimary
-                        radius: 4
-                    }
+                    delegate: Item {
+                        id: entry
+                        required property var modelData
+                        readonly property bool present: modelData !== null && modelData !== undefined
+                        readonly property string entryType: present && modelData.type ? String(modelData.type) : ""
+                        readonly property bool isSeparator: entryType === "separator"
+                        readonly property bool isDetail: entryType === "detail"
+                        readonly property bool entryEnabled: present && modelData.enabled !== false
+                        readonly property bool chooseable: entryEnabled && !isSeparator && !isDetail
+                        readonly property string label: present && modelData.label !== undefined && modelData.label !== null
+                                                        ? String(modelData.label) : ""
+                        readonly property bool highlighted: chooseable && entryHover.hovered
 
-                    Text {
-                        objectName: "entryLabel"
-                        visible: !entry.isSeparator
-                        anchors.fill: parent
-                        anchors.leftMargin: entry.isDetail ? 14 : 8
-                        anchors.rightMargin: 8
-                        text: entry.label
-                        font.pixelSize: entry.isDetail ? 12 : menuPopup.font.pixelSize
-                        color: entry.isDetail || !entry.entryEnabled ? Theme.textMuted
-                                                                      : entry.highlighted ? Theme.textOnAccent
-                                                                                          : Theme.accentPrimary
-                        verticalAlignment: Text.AlignVCenter
-                        elide: Text.ElideRight
-                    }
+                        objectName: "menuEntry"
+                        visible: present && modelData.visible !== false
+                        width: menuPopup.contentWidthValue
+                        height: isSeparator ? 1 : isDetail ? 18 : 28
 
-                    HoverHandler {
-                        id: entryHover
-                        cursorShape: entry.chooseable ? Qt.PointingHandCursor : Qt.ArrowCursor
-                    }
+                        Rectangle {
+                            anchors.fill: parent
+                            visible: entry.isSeparator
+                            color: Theme.borderDefault
+                            opacity: 0.8
+                        }
 
-                    TapHandler {
-                        onTapped: {
-                            if (entry.chooseable && typeof entry.modelData.action === "function")
-                                control.triggerMenuAction(entry.modelData.action)
+                        Rectangle {
+                            objectName: "entryHighlight"
+                            anchors.fill: parent
+                            visible: entry.highlighted
+                            color: Theme.accentPrimary
+                            radius: 4
+                        }
+
+                        Text {
+                            objectName: "entryLabel"
+                            visible: !entry.isSeparator
+                            anchors.fill: parent
+                            anchors.leftMargin: entry.isDetail ? 14 : 8
+                            anchors.rightMargin: 8
+                            text: entry.label
+                            font.pixelSize: entry.isDetail ? 12 : menuPopup.font.pixelSize
+                            color: entry.isDetail || !entry.entryEnabled ? Theme.textMuted
+                                                                          : entry.highlighted ? Theme.textOnAccent
+                                                                                              : Theme.accentPrimary
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                        }
+
+                        HoverHandler {
+                            id: entryHover
+                            cursorShape: entry.chooseable ? Qt.PointingHandCursor : Qt.ArrowCursor
+                        }
+
+                        TapHandler {
+                            onTapped: {
+                                if (entry.chooseable && typeof entry.modelData.action === "function")
+                                    control.triggerMenuAction(entry.modelData.action)
+                            }
                         }
                     }
                 }
