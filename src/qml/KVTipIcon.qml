@@ -83,6 +83,6 @@ Rectangle {
         text: badge.toolTipText
         placement: badge.toolTipPlacement
         targetItem: badge
-        containerItem: Overlay.overlay
+        containerItem: badge.Overlay.overlay
     }
 }
