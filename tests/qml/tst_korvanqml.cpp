@@ -2,6 +2,7 @@
 #include "support/StandInColorManager.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 #include <QtQml/QQmlEngine>
@@ -32,6 +33,7 @@ public:
     QStringList openedUrls() const { return m_openedUrls; }
     QString outputDir() const { return QStringLiteral(KORVAN_TEST_OUTPUT_DIR); }
     QString webBaseUrl() const { return QLatin1String(kTestWebBaseUrl); }
+    Q_INVOKABLE bool fileExists(const QString &path) const { return QFileInfo(path).isFile(); }
     Q_INVOKABLE void clearOpenedUrls()
     {
         m_openedUrls.clear();
