@@ -1,3 +1,4 @@
+#include "qml/KorvanQmlRegistration.h"
 #include "support/IsolatedEnvironment.h"
 #include "support/StandInColorManager.h"
 
@@ -64,6 +65,7 @@ public Q_SLOTS:
         // Browser requests land in the recorder instead of a real browser.
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_support, "openUrl");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_support, "openUrl");
+        KorvanQml::registerCoreSingletons();
         qmlRegisterSingletonInstance("Korvan", 1, 0, "ColorManager", &m_colorManager);
         qmlRegisterSingletonInstance("KorvanTest", 1, 0, "TestSupport", &m_support);
     }
