@@ -121,13 +121,13 @@ TestCase {
     }
 
     function test_leaving_before_delay_shows_nothing() {
-        const button = makeButton({ toolTipDelay: 150 })
+        const button = makeButton({ toolTipDelay: 400 })
         const delayTimer = findChild(button, "toolTipDelayTimer")
         mouseMove(button, 12, 12)
         verify(delayTimer.running)
         leave()
         compare(delayTimer.running, false)
-        wait(200)
+        wait(450)
         compare(button.toolTipVisible, false)
     }
 
@@ -146,7 +146,7 @@ TestCase {
     }
 
     function test_click_tooltip_stays_for_its_duration() {
-        const button = makeButton({ toolTipClickEnabled: true })
+        const button = makeButton({ toolTipClickEnabled: true, toolTipClickDuration: 500 })
         const clickTimer = findChild(button, "toolTipClickTimer")
         mouseClick(button)
         compare(button.toolTipVisible, true)

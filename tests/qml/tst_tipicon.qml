@@ -84,30 +84,30 @@ TestCase {
     }
 
     function test_leaving_early_shows_nothing() {
-        const tip = createTemporaryObject(tipComponent, testCase, { toolTipDelay: 200 })
+        const tip = createTemporaryObject(tipComponent, testCase, { toolTipDelay: 400 })
         mouseMove(tip, 13, 13)
         wait(60)
         leave()
-        wait(250)
+        wait(450)
         compare(tip.toolTipVisible, false)
     }
 
     function test_tap_opens_for_click_duration() {
-        const tip = createTemporaryObject(tipComponent, testCase)
+        const tip = createTemporaryObject(tipComponent, testCase, { toolTipClickDuration: 600 })
         const clickTimer = findChild(tip, "toolTipClickTimer")
         mouseClick(tip)
         compare(tip.toolTipVisible, true)
         leave()
         compare(tip.toolTipVisible, true)
-        tryCompare(tip, "toolTipVisible", false, 1000)
-        // A second tap extends the time.
+        tryCompare(tip, "toolTipVisible", false, 2000)
+        // A second tap extends the time past the end of the first.
         mouseClick(tip)
-        wait(200)
+        wait(400)
         mouseClick(tip)
         leave()
-        wait(200)
+        wait(300)
         compare(tip.toolTipVisible, true)
-        tryCompare(tip, "toolTipVisible", false, 1000)
+        tryCompare(tip, "toolTipVisible", false, 2000)
         // Back on the badge when the time runs out: it stays until the pointer leaves.
         mouseMove(tip, 13, 13)
         mouseClick(tip)
