@@ -4,9 +4,11 @@
 #include "app/FolderCopy.h"
 #include "app/GStreamerSetup.h"
 #include "app/KorvanLogging.h"
+#include "app/LanguageModelCatalog.h"
 #include "app/LogCategories.h"
 #include "app/SettingValue.h"
 #include "app/WebAddress.h"
+#include "platform/CredentialStore.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -18,6 +20,7 @@
 #include <QtCore/QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -27,6 +30,18 @@ constexpr double kMaxBrightness = 0.25;
 constexpr double kMinSaturation = 0.0;
 constexpr double kMaxSaturation = 2.0;
 constexpr int kDefaultJitterPercent = 2;
+
+constexpr char kAiProviderKey[] = "automation_ai_provider";
+constexpr char kAiModelKey[] = "automation_ai_model";
+constexpr char kAiApiKeyPrefix[] = "automation_ai_api_key_";
+// Where versions before per-provider keys kept the "openai" key.
+constexpr char kOlderAiApiKey[] = "automation_ai_api_key";
+constexpr char kRuntimeTextProviderKey[] = "automation_runtime_llm_text_provider";
+constexpr char kRuntimeTextModelKey[] = "automation_runtime_llm_text_model";
+constexpr char kRuntimeImageProviderKey[] = "automation_runtime_llm_image_provider";
+constexpr char kRuntimeImageModelKey[] = "automation_runtime_llm_image_model";
+constexpr char kRuntimeTextApiKeyPrefix[] = "automation_runtime_llm_text_api_key_";
+constexpr char kRuntimeImageApiKeyPrefix[] = "automation_runtime_llm_image_api_key_";
 
 QString storeKey(const QString &key)
 {
@@ -285,6 +300,328 @@ void AppConfig::disableAntiDetectionSettings()
                             "macro_coordinate_jitter_enabled", "macro_delay_jitter_enabled",
                             "group_control_coordinate_jitter_enabled"})
         writeBool(key, false);
+}
+
+// ---- Language-model settings
+
+QString AppConfig::getAutomationAiProvider() const
+{
+    return LanguageModelCatalog::normalizeProvider(
+        getAppSetting(QLatin1String(kAiProviderKey), QLatin1String(LanguageModelCatalog::kDefaultProvider)));
+}
+
+void AppConfig::setAutomationAiProvider(const QString &provider)
+{
+    const QString normalized = LanguageModelCatalog::normalizeProvider(provider);
+    if (normalized == getAutomationAiProvider())
+        return;
+    setAppSetting(QLatin1String(kAiProviderKey), normalized);
+    Q_EMIT automationAiProviderChanged();
+}
+
+QString AppConfig::storedModel(const char *modelKey, const QStringList &models) const
+{
+    return LanguageModelCatalog::chooseModel(
+        getAppSetting(QLatin1String(modelKey), QLatin1String(LanguageModelCatalog::kFallbackModel)), models);
+}
+
+bool AppConfig::writeModelIfChanged(const char *modelKey, const QStringList &models, const QString &model)
+{
+    const QString chosen = LanguageModelCatalog::chooseModel(model, models);
+    if (chosen == storedModel(modelKey, models))
+        return false;
+    setAppSetting(QLatin1String(modelKey), chosen);
+    return true;
+}
+
+QString AppConfig::getAutomationAiModel() const
+{
+    return storedModel(kAiModelKey, LanguageModelCatalog::textModels(getAutomationAiProvider()));
+}
+
+void AppConfig::setAutomationAiModel(const QString &model)
+{
+    if (writeModelIfChanged(kAiModelKey, LanguageModelCatalog::textModels(getAutomationAiProvider()), model))
+        Q_EMIT automationAiModelChanged();
+}
+
+QString AppConfig::getAutomationAiApiKeyForProvider(const QString &provider) const
+{
+    const QString normalized = LanguageModelCatalog::normalizeProvider(provider);
+    const QString key = readSecret(QLatin1String(kAiApiKeyPrefix) + normalized);
+    if (key.isEmpty() && normalized == QLatin1String("openai"))
+        return readSecret(QLatin1String(kOlderAiApiKey));
+    return key;
+}
+
+void AppConfig::setAutomationAiApiKeyForProvider(const QString &provider, const QString &apiKey)
+{
+    const QString normalized = LanguageModelCatalog::normalizeProvider(provider);
+    const QString key = apiKey.trimmed();
+    const QString entry = QLatin1String(kAiApiKeyPrefix) + normalized;
+    const bool openAi = normalized == QLatin1String("openai");
+    const bool entryDiffers = key != readSecret(entry);
+    const bool olderDiffers = openAi && key != readSecret(QLatin1String(kOlderAiApiKey));
+    if (!entryDiffers && !olderDiffers)
+        return;
+    // A store that refuses the entry leaves the previous key in place.
+    if (!writeSecret(entry, key))
+        return;
+    if (openAi)
+        writeSecret(QLatin1String(kOlderAiApiKey), key);
+    Q_EMIT automationAiApiKeyChanged();
+}
+
+QString AppConfig::getAutomationAiApiKey() const
+{
+    return getAutomationAiApiKeyForProvider(getAutomationAiProvider());
+}
+
+void AppConfig::setAutomationAiApiKey(const QString &apiKey)
+{
+    setAutomationAiApiKeyForProvider(getAutomationAiProvider(), apiKey);
+}
+
+QString AppConfig::getAutomationRuntimeLlmTextProvider() const
+{
+    return LanguageModelCatalog::normalizeProvider(getAppSetting(
+        QLatin1String(kRuntimeTextProviderKey), QLatin1String(LanguageModelCatalog::kDefaultProvider)));
+}
+
+void AppConfig::setAutomationRuntimeLlmTextProvider(const QString &provider)
+{
+    setRuntimeProvider(kRuntimeTextProviderKey, kRuntimeTextModelKey, provider, false);
+}
+
+QString AppConfig::getAutomationRuntimeLlmTextModel() const
+{
+    return storedModel(kRuntimeTextModelKey, LanguageModelCatalog::textModels(getAutomationRuntimeLlmTextProvider()));
+}
+
+void AppConfig::setAutomationRuntimeLlmTextModel(const QString &model)
+{
+    if (writeModelIfChanged(kRuntimeTextModelKey,
+                            LanguageModelCatalog::textModels(getAutomationRuntimeLlmTextProvider()), model))
+        Q_EMIT automationRuntimeLlmSettingsChanged();
+}
+
+QString AppConfig::getAutomationRuntimeLlmImageProvider() const
+{
+    return LanguageModelCatalog::normalizeImageProvider(getAppSetting(
+        QLatin1String(kRuntimeImageProviderKey), QLatin1String(LanguageModelCatalog::kDefaultProvider)));
+}
+
+void AppConfig::setAutomationRuntimeLlmImageProvider(const QString &provider)
+{
+    setRuntimeProvider(kRuntimeImageProviderKey, kRuntimeImageModelKey, provider, true);
+}
+
+QString AppConfig::getAutomationRuntimeLlmImageModel() const
+{
+    return storedModel(kRuntimeImageModelKey,
+                       LanguageModelCatalog::imageModels(getAutomationRuntimeLlmImageProvider()));
+}
+
+void AppConfig::setAutomationRuntimeLlmImageModel(const QString &model)
+{
+    if (writeModelIfChanged(kRuntimeImageModelKey,
+                            LanguageModelCatalog::imageModels(getAutomationRuntimeLlmImageProvider()), model))
+        Q_EMIT automationRuntimeLlmSettingsChanged();
+}
+
+void AppConfig::setRuntimeProvider(const char *providerKey, const char *modelKey, const QString &provider, bool image)
+{
+    const QString normalized = image ? LanguageModelCatalog::normalizeImageProvider(provider)
+                                     : LanguageModelCatalog::normalizeProvider(provider);
+    const QString current = image ? getAutomationRuntimeLlmImageProvider() : getAutomationRuntimeLlmTextProvider();
+    if (normalized == current)
+        return;
+    setAppSetting(QLatin1String(providerKey), normalized);
+    // The model is chosen again from the current one, read against the new provider.
+    const QString currentModel = image ? getAutomationRuntimeLlmImageModel() : getAutomationRuntimeLlmTextModel();
+    const QStringList models = image ? LanguageModelCatalog::imageModels(normalized)
+                                     : LanguageModelCatalog::textModels(normalized);
+    setAppSetting(QLatin1String(modelKey), LanguageModelCatalog::chooseModel(currentModel, models));
+    Q_EMIT automationRuntimeLlmSettingsChanged();
+}
+
+QString AppConfig::runtimeApiKey(const char *prefix, const QString &provider) const
+{
+    return readSecret(QLatin1String(prefix) + LanguageModelCatalog::normalizeProvider(provider));
+}
+
+void AppConfig::setRuntimeApiKey(const char *prefix, const QString &provider, const QString &apiKey)
+{
+    const QString entry = QLatin1String(prefix) + LanguageModelCatalog::normalizeProvider(provider);
+    const QString key = apiKey.trimmed();
+    if (key == readSecret(entry))
+        return;
+    if (writeSecret(entry, key))
+        Q_EMIT automationRuntimeLlmSettingsChanged();
+}
+
+QString AppConfig::getAutomationRuntimeLlmTextApiKeyForProvider(const QString &provider) const
+{
+    return runtimeApiKey(kRuntimeTextApiKeyPrefix, provider);
+}
+
+void AppConfig::setAutomationRuntimeLlmTextApiKeyForProvider(const QString &provider, const QString &apiKey)
+{
+    setRuntimeApiKey(kRuntimeTextApiKeyPrefix, provider, apiKey);
+}
+
+QString AppConfig::getAutomationRuntimeLlmImageApiKeyForProvider(const QString &provider) const
+{
+    return runtimeApiKey(kRuntimeImageApiKeyPrefix, provider);
+}
+
+void AppConfig::setAutomationRuntimeLlmImageApiKeyForProvider(const QString &provider, const QString &apiKey)
+{
+    setRuntimeApiKey(kRuntimeImageApiKeyPrefix, provider, apiKey);
+}
+
+QStringList AppConfig::automationAiProviderOptions() const
+{
+    return LanguageModelCatalog::providers();
+}
+
+QStringList AppConfig::automationAiModelOptions() const
+{
+    return LanguageModelCatalog::textModels(getAutomationAiProvider());
+}
+
+QStringList AppConfig::automationAiModelOptionsForProvider(const QString &provider) const
+{
+    return LanguageModelCatalog::textModels(provider);
+}
+
+QStringList AppConfig::automationRuntimeLlmTextProviderOptions() const
+{
+    return LanguageModelCatalog::providers();
+}
+
+QStringList AppConfig::automationRuntimeLlmImageProviderOptions() const
+{
+    QStringList options;
+    for (const QString &provider : LanguageModelCatalog::providers()) {
+        if (!LanguageModelCatalog::imageModels(provider).isEmpty())
+            options.append(provider);
+    }
+    return options;
+}
+
+QStringList AppConfig::automationRuntimeLlmTextModelOptionsForProvider(const QString &provider) const
+{
+    return LanguageModelCatalog::textModels(provider);
+}
+
+QStringList AppConfig::automationRuntimeLlmImageModelOptionsForProvider(const QString &provider) const
+{
+    return LanguageModelCatalog::imageModels(provider);
+}
+
+bool AppConfig::automationRuntimeLlmModelSupportsImageInput(const QString &provider, const QString &model) const
+{
+    return LanguageModelCatalog::imageModels(provider).contains(model.trimmed());
+}
+
+// ---- API keys in the credential store
+
+void AppConfig::setCredentialStore(std::shared_ptr<CredentialStore> store)
+{
+    QMutexLocker locker(&m_credentialLock);
+    m_credentialStore = std::move(store);
+    m_legacyKeysChecked = false;
+}
+
+std::shared_ptr<CredentialStore> AppConfig::credentialStore() const
+{
+    std::shared_ptr<CredentialStore> store;
+    {
+        QMutexLocker locker(&m_credentialLock);
+        if (!m_credentialStore)
+            m_credentialStore = CredentialStore::createPlatformStore(QLatin1String(kOrganization));
+        store = m_credentialStore;
+    }
+    if (!m_legacyKeysChecked.exchange(true))
+        moveLegacyApiKeys();
+    return store;
+}
+
+// On the first use of the credential store every key an earlier version left
+// in clear is moved, not only the ones read later, so that no clear copy
+// lingers for a provider that is never used again.
+void AppConfig::moveLegacyApiKeys() const
+{
+    QStringList names{QLatin1String(kOlderAiApiKey)};
+    for (const QString &provider : LanguageModelCatalog::providers()) {
+        for (const char *prefix : {kAiApiKeyPrefix, kRuntimeTextApiKeyPrefix, kRuntimeImageApiKeyPrefix})
+            names.append(QLatin1String(prefix) + provider);
+    }
+    for (const QString &name : std::as_const(names)) {
+        bool inClear = false;
+        {
+            QMutexLocker locker(&m_storeLock);
+            inClear = m_store && m_store->contains(storeKey(name));
+        }
+        if (inClear)
+            readSecret(name);
+    }
+}
+
+void AppConfig::removeStoredSetting(const QString &key) const
+{
+    QMutexLocker locker(&m_storeLock);
+    if (!m_store || !m_store->contains(storeKey(key)))
+        return;
+    m_store->remove(storeKey(key));
+    m_store->sync();
+}
+
+// Log lines name the entry, never its value.
+QString AppConfig::readSecret(const QString &name) const
+{
+    const std::shared_ptr<CredentialStore> store = credentialStore();
+    const CredentialStore::ReadResult result = store->read(name);
+    if (!result.ok) {
+        // Bindings read keys often; one warning per process is enough.
+        static std::atomic<bool> warned{false};
+        if (!warned.exchange(true))
+            qCWarning(logUi) << "API key" << name << "could not be read from the credential store:" << result.error;
+        return {};
+    }
+    if (result.found)
+        return result.secret.trimmed();
+
+    // Earlier versions kept keys in clear in the settings store: move such a
+    // key into the credential store and drop the clear copy once it is there.
+    const QString legacy = getAppSetting(name).trimmed();
+    if (legacy.isEmpty())
+        return {};
+    const CredentialStore::WriteResult moved = store->write(name, legacy);
+    if (moved.ok) {
+        removeStoredSetting(name);
+        qCInfo(logUi) << "API key" << name << "moved from the settings store to the credential store";
+    } else {
+        // The clear copy stays readable until a later start can move it.
+        static std::atomic<bool> warned{false};
+        if (!warned.exchange(true))
+            qCWarning(logUi) << "API key" << name << "could not be moved to the credential store:" << moved.error;
+    }
+    return legacy;
+}
+
+bool AppConfig::writeSecret(const QString &name, const QString &secret)
+{
+    const std::shared_ptr<CredentialStore> store = credentialStore();
+    const CredentialStore::WriteResult result = secret.isEmpty() ? store->remove(name) : store->write(name, secret);
+    if (!result.ok) {
+        qCWarning(logUi) << "API key" << name << "could not be saved in the credential store:" << result.error;
+        return false;
+    }
+    // No clear copy of an earlier version may outlive the new value.
+    removeStoredSetting(name);
+    return true;
 }
 
 // ---- Diagnostics

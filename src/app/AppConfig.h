@@ -3,7 +3,12 @@
 #include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
+#include <atomic>
+#include <memory>
+
+class CredentialStore;
 class QSettings;
 
 // The process-wide application settings: every preference in the platform
@@ -23,6 +28,13 @@ class AppConfig : public QObject
     Q_PROPERTY(QString effectiveVideoRendererBackend READ getEffectiveVideoRendererBackend NOTIFY videoRendererBackendChanged)
     Q_PROPERTY(bool videoRendererNativeAvailable READ videoRendererNativeAvailable CONSTANT)
     Q_PROPERTY(QString appearanceMode READ getAppearanceMode WRITE setAppearanceMode NOTIFY appearanceModeChanged)
+    Q_PROPERTY(QString automationAiApiKey READ getAutomationAiApiKey WRITE setAutomationAiApiKey NOTIFY automationAiApiKeyChanged)
+    Q_PROPERTY(QString automationAiProvider READ getAutomationAiProvider WRITE setAutomationAiProvider NOTIFY automationAiProviderChanged)
+    Q_PROPERTY(QString automationAiModel READ getAutomationAiModel WRITE setAutomationAiModel NOTIFY automationAiModelChanged)
+    Q_PROPERTY(QString automationRuntimeLlmTextProvider READ getAutomationRuntimeLlmTextProvider WRITE setAutomationRuntimeLlmTextProvider NOTIFY automationRuntimeLlmSettingsChanged)
+    Q_PROPERTY(QString automationRuntimeLlmTextModel READ getAutomationRuntimeLlmTextModel WRITE setAutomationRuntimeLlmTextModel NOTIFY automationRuntimeLlmSettingsChanged)
+    Q_PROPERTY(QString automationRuntimeLlmImageProvider READ getAutomationRuntimeLlmImageProvider WRITE setAutomationRuntimeLlmImageProvider NOTIFY automationRuntimeLlmSettingsChanged)
+    Q_PROPERTY(QString automationRuntimeLlmImageModel READ getAutomationRuntimeLlmImageModel WRITE setAutomationRuntimeLlmImageModel NOTIFY automationRuntimeLlmSettingsChanged)
 
 public:
     static constexpr char kOrganization[] = "Korvan-Veviv";
@@ -91,6 +103,42 @@ public:
     Q_INVOKABLE void setDelayJitterPercent(int percent);
     Q_INVOKABLE void disableAntiDetectionSettings();
 
+    // Language-model providers, models and API keys: the AI planner's choice
+    // and the run-time text and image choices. API keys live in the platform's
+    // credential store, never in the settings store, and are never logged.
+    Q_INVOKABLE QString getAutomationAiProvider() const;
+    Q_INVOKABLE void setAutomationAiProvider(const QString &provider);
+    Q_INVOKABLE QString getAutomationAiModel() const;
+    Q_INVOKABLE void setAutomationAiModel(const QString &model);
+    Q_INVOKABLE QString getAutomationAiApiKeyForProvider(const QString &provider) const;
+    Q_INVOKABLE void setAutomationAiApiKeyForProvider(const QString &provider, const QString &apiKey);
+    Q_INVOKABLE QString getAutomationAiApiKey() const;
+    Q_INVOKABLE void setAutomationAiApiKey(const QString &apiKey);
+    Q_INVOKABLE QString getAutomationRuntimeLlmTextProvider() const;
+    Q_INVOKABLE void setAutomationRuntimeLlmTextProvider(const QString &provider);
+    Q_INVOKABLE QString getAutomationRuntimeLlmTextModel() const;
+    Q_INVOKABLE void setAutomationRuntimeLlmTextModel(const QString &model);
+    Q_INVOKABLE QString getAutomationRuntimeLlmImageProvider() const;
+    Q_INVOKABLE void setAutomationRuntimeLlmImageProvider(const QString &provider);
+    Q_INVOKABLE QString getAutomationRuntimeLlmImageModel() const;
+    Q_INVOKABLE void setAutomationRuntimeLlmImageModel(const QString &model);
+    Q_INVOKABLE QString getAutomationRuntimeLlmTextApiKeyForProvider(const QString &provider) const;
+    Q_INVOKABLE void setAutomationRuntimeLlmTextApiKeyForProvider(const QString &provider, const QString &apiKey);
+    Q_INVOKABLE QString getAutomationRuntimeLlmImageApiKeyForProvider(const QString &provider) const;
+    Q_INVOKABLE void setAutomationRuntimeLlmImageApiKeyForProvider(const QString &provider, const QString &apiKey);
+    Q_INVOKABLE QStringList automationAiProviderOptions() const;
+    Q_INVOKABLE QStringList automationAiModelOptions() const;
+    Q_INVOKABLE QStringList automationAiModelOptionsForProvider(const QString &provider) const;
+    Q_INVOKABLE QStringList automationRuntimeLlmTextProviderOptions() const;
+    Q_INVOKABLE QStringList automationRuntimeLlmImageProviderOptions() const;
+    Q_INVOKABLE QStringList automationRuntimeLlmTextModelOptionsForProvider(const QString &provider) const;
+    Q_INVOKABLE QStringList automationRuntimeLlmImageModelOptionsForProvider(const QString &provider) const;
+    Q_INVOKABLE bool automationRuntimeLlmModelSupportsImageInput(const QString &provider, const QString &model) const;
+
+    // The credential store that keeps the API keys: the platform's own unless
+    // one is given here before the keys are first used.
+    void setCredentialStore(std::shared_ptr<CredentialStore> store);
+
     // Diagnostics.
     Q_INVOKABLE bool getDiagnosticLoggingEnabled() const;
     Q_INVOKABLE void setDiagnosticLoggingEnabled(bool enabled);
@@ -146,6 +194,10 @@ Q_SIGNALS:
     void displaySaturationChanged();
     void videoRendererBackendChanged();
     void appearanceModeChanged();
+    void automationAiApiKeyChanged();
+    void automationAiProviderChanged();
+    void automationAiModelChanged();
+    void automationRuntimeLlmSettingsChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -159,6 +211,22 @@ private:
     void writeInt(const char *key, int value);
     QString dataSubfolder(const char *name) const;
 
+    std::shared_ptr<CredentialStore> credentialStore() const;
+    void moveLegacyApiKeys() const;
+    QString readSecret(const QString &name) const;
+    bool writeSecret(const QString &name, const QString &secret);
+    void removeStoredSetting(const QString &key) const;
+    // The stored model read by the model rule against `models`.
+    QString storedModel(const char *modelKey, const QStringList &models) const;
+    // Writes the model the rule chooses when it differs from the stored one.
+    bool writeModelIfChanged(const char *modelKey, const QStringList &models, const QString &model);
+    QString runtimeApiKey(const char *prefix, const QString &provider) const;
+    void setRuntimeApiKey(const char *prefix, const QString &provider, const QString &apiKey);
+    void setRuntimeProvider(const char *providerKey, const char *modelKey, const QString &provider, bool image);
+
     mutable QMutex m_storeLock;
     QSettings *m_store = nullptr;
+    mutable QMutex m_credentialLock;
+    mutable std::shared_ptr<CredentialStore> m_credentialStore;
+    mutable std::atomic<bool> m_legacyKeysChecked{false};
 };
