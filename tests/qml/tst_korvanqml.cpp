@@ -1,6 +1,6 @@
+#include "app/ColorManager.h"
 #include "qml/KorvanQmlRegistration.h"
 #include "support/IsolatedEnvironment.h"
-#include "support/StandInColorManager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
@@ -12,6 +12,8 @@
 #include <QtQuickControls2/QQuickStyle>
 #include <QtQuickTest/quicktest.h>
 
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(KorvanPlugin)
 
 namespace {
@@ -22,7 +24,8 @@ constexpr char kTestWebBaseUrl[] = "http://127.0.0.1:9/korvan-web/";
 } // namespace
 
 // Test-side helpers reached from the suites as `KorvanTest.TestSupport`: the
-// addresses handed to the platform's browser, and where screenshots go.
+// platform's colour scheme, the addresses handed to the platform's browser,
+// and where screenshots go.
 class TestSupport : public QObject
 {
     Q_OBJECT
@@ -31,6 +34,24 @@ class TestSupport : public QObject
     Q_PROPERTY(QString webBaseUrl READ webBaseUrl CONSTANT)
 
 public:
+    // The colour service of the run asks here for the platform's scheme.
+    ColorManager *colorManager()
+    {
+        if (!m_colorManager)
+            m_colorManager = std::make_unique<ColorManager>([this] { return m_platformScheme; });
+        return m_colorManager.get();
+    }
+
+    // What a switch of the platform's light or dark appearance does.
+    Q_INVOKABLE void setPlatformDark(bool dark)
+    {
+        const Qt::ColorScheme scheme = dark ? Qt::ColorScheme::Dark : Qt::ColorScheme::Light;
+        if (scheme == m_platformScheme)
+            return;
+        m_platformScheme = scheme;
+        colorManager()->handlePlatformColorSchemeChange();
+    }
+
     QStringList openedUrls() const { return m_openedUrls; }
     QString outputDir() const { return QStringLiteral(KORVAN_TEST_OUTPUT_DIR); }
     QString webBaseUrl() const { return QLatin1String(kTestWebBaseUrl); }
@@ -52,6 +73,8 @@ Q_SIGNALS:
     void openedUrlsChanged();
 
 private:
+    Qt::ColorScheme m_platformScheme = Qt::ColorScheme::Dark;
+    std::unique_ptr<ColorManager> m_colorManager;
     QStringList m_openedUrls;
 };
 
@@ -65,8 +88,7 @@ public Q_SLOTS:
         // Browser requests land in the recorder instead of a real browser.
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_support, "openUrl");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_support, "openUrl");
-        KorvanQml::registerCoreSingletons();
-        qmlRegisterSingletonInstance("Korvan", 1, 0, "ColorManager", &m_colorManager);
+        KorvanQml::registerCoreSingletons(m_support.colorManager());
         qmlRegisterSingletonInstance("KorvanTest", 1, 0, "TestSupport", &m_support);
     }
 
@@ -83,7 +105,6 @@ public Q_SLOTS:
     }
 
 private:
-    StandInColorManager m_colorManager;
     TestSupport m_support;
 };
 

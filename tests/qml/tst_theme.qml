@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Korvan
+import KorvanTest
 import "TestColors.js" as TC
 
 TestCase {
@@ -17,22 +18,29 @@ TestCase {
     }
 
     function init() {
-        ColorManager.setPlatformDark(true)
+        TestSupport.setPlatformDark(true)
         ColorManager.setCurrentThemeId("graphiteBlue")
         ColorManager.setAppearanceMode("dark")
     }
 
     function test_mirrors_data() {
-        return [{ tag: "dark", mode: "dark" }, { tag: "light", mode: "light" }]
+        let rows = []
+        for (const theme of ["graphiteBlue", "classicGreen", "warmAmber", "rosySmoke", "cherryPlum", "cyberViolet"])
+            for (const mode of ["dark", "light"])
+                rows.push({ tag: theme + " " + mode, theme: theme, mode: mode })
+        return rows
     }
 
     function test_mirrors(data) {
+        ColorManager.setCurrentThemeId(data.theme)
         ColorManager.setAppearanceMode(data.mode)
         compare(Theme.colorManager, ColorManager)
         compare(Theme.appearanceMode, data.mode)
         compare(Theme.effectiveAppearance, data.mode)
         compare(Theme.isDark, data.mode === "dark")
-        compare(Theme.currentThemeId, "graphiteBlue")
+        compare(Theme.currentThemeId, data.theme)
+        compareColor(Theme.shadowStrong, TC.withAlpha(ColorManager.surfaceOverlay, data.mode === "dark" ? 0.32 : 0.22),
+                     "shadowStrong")
         compare(Theme.availableThemeIds.length, ColorManager.availableThemeIds.length)
         for (const token of tokens)
             compareColor(Theme[token], ColorManager[token], token)
@@ -96,7 +104,7 @@ TestCase {
         ColorManager.setAppearanceMode("system")
         compare(Theme.isDark, true)
         compareColor(Theme.overlayText, ColorManager.textPrimary, "overlayText dark")
-        ColorManager.setPlatformDark(false)
+        TestSupport.setPlatformDark(false)
         compare(Theme.isDark, false)
         compare(Theme.effectiveAppearance, "light")
         compareColor(Theme.overlayText, ColorManager.surfacePanel, "overlayText light")
@@ -107,6 +115,9 @@ TestCase {
     function test_overlay_text_is_light_in_light_appearance() {
         ColorManager.setAppearanceMode("light")
         compareColor(Theme.overlayText, "#FFFFFF", "overlayText")
+        ColorManager.setCurrentThemeId("cyberViolet")
+        compareColor(Theme.accentPrimary, "#6D40D8", "cyberViolet light accent")
+        compareColor(Theme.iconAccent, "#0D8FA6", "cyberViolet light icon accent")
     }
 
     function test_fixed_colours_data() {
