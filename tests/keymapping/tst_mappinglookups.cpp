@@ -3,7 +3,12 @@
 #include "keymapping/KeyMappingProfile.h"
 #include "support/KorvanTestMain.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtTest/QSignalSpy>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(std::function<void(KeyMappingProfile &)>)
 
 namespace {
 
@@ -51,6 +56,8 @@ private Q_SLOTS:
     void modifierUse();
     void mouseLookQueries();
     void gamepadListCache();
+    void gamepadListCacheAfterEdits_data();
+    void gamepadListCacheAfterEdits();
     void resourcesOfSettings();
     void addTouchMapping();
     void macroReferences();
@@ -248,6 +255,67 @@ void TestMappingLookups::gamepadListCache()
     QCOMPARE(profile.getGamepadMappingsForLayer(0).size(), 2);
     QVERIFY(profile.getGamepadMappingsForLayer(5).isEmpty());
     QVERIFY(profile.getGamepadMappingsForLayer(-1).isEmpty());
+}
+
+using ProfileEdit = std::function<void(KeyMappingProfile &)>;
+
+void TestMappingLookups::gamepadListCacheAfterEdits_data()
+{
+    QTest::addColumn<ProfileEdit>("edit");
+    auto row = [](const char *name, ProfileEdit edit) { QTest::newRow(name) << edit; };
+    row("checked add", [](KeyMappingProfile &p) {
+        QVERIFY(p.addGamepadMappingWithType(GamepadInputButton, 9, "Start", MIT_TOUCH, {}));
+    });
+    row("checked update", [](KeyMappingProfile &p) {
+        QVERIFY(p.updateGamepadMappingWithType(0, GamepadInputButton, 8, "Back", MIT_TOUCH, {}));
+    });
+    row("checked update in a batch", [](KeyMappingProfile &p) {
+        p.beginMappingUpdateBatch();
+        QVERIFY(p.updateGamepadMappingWithType(0, GamepadInputButton, 8, "Back", MIT_TOUCH, {}));
+    });
+    row("keyboard update", [](KeyMappingProfile &p) {
+        QVERIFY(p.addMappingWithType(Qt::Key_A, 0, "A", MIT_TOUCH, {}));
+        QVERIFY(p.updateMappingWithType(0, Qt::Key_B, 0, "B", MIT_TOUCH, {}));
+    });
+    row("remove", [](KeyMappingProfile &p) { QVERIFY(p.removeGamepadMapping(0)); });
+    row("move", [](KeyMappingProfile &p) { QVERIFY(p.moveGamepadMapping(0, 1)); });
+    row("clear", [](KeyMappingProfile &p) { p.clearMappings(); });
+    row("macro removal", [](KeyMappingProfile &p) { QCOMPARE(p.removeMacroMappings("Loot"), 1); });
+    row("macro rename", [](KeyMappingProfile &p) {
+        QCOMPARE(p.renameMacroProfileReferences(QString(), "Loot", "Gold"), 1);
+    });
+    row("macro repair", [](KeyMappingProfile &p) {
+        QCOMPARE(p.repairMacroProfileReferences({{"Loot", "m1"}}), 1);
+    });
+    row("unsupported removal", [](KeyMappingProfile &p) {
+        p.layerList()[0].gamepadMappings[0].type = MIT_STICK_MOVE;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Removing gamepad mapping"));
+        QCOMPARE(p.removeUnsupportedMappings(), 1);
+    });
+    row("editing layer switched", [](KeyMappingProfile &p) { p.setEditingLayerIndex(1); });
+    row("layer removed", [](KeyMappingProfile &p) { QVERIFY(p.removeLayer(0)); });
+    row("layer moved", [](KeyMappingProfile &p) { QVERIFY(p.moveLayer(0, 1)); });
+    row("layer added", [](KeyMappingProfile &p) { QVERIFY(p.addLayer("copy", 0)); });
+}
+
+void TestMappingLookups::gamepadListCacheAfterEdits()
+{
+    QFETCH(ProfileEdit, edit);
+    KeyMappingProfile profile;
+    addLayers(profile, 2);
+    GamepadMappingItem macro = padItem(GamepadInputButton, 1, MIT_PLAY_MACRO);
+    macro.macroProfileName = QStringLiteral("Loot");
+    profile.layerList()[0].gamepadMappings = {padItem(GamepadInputButton, 0), macro};
+    profile.layerList()[1].gamepadMappings = {padItem(GamepadInputAxis, 4)};
+    QCOMPARE(profile.getGamepadMappings().size(), 2); // primes the cache
+
+    edit(profile);
+    QVariantList expected;
+    for (const GamepadMappingItem &item : profile.layerList()[profile.editingLayerIndex()].gamepadMappings)
+        expected.append(gamepadMappingItemToVariantMap(item));
+    QCOMPARE(profile.getGamepadMappings(), expected);
+    QCOMPARE(profile.property("gamepadMappings").toList(), expected);
+    QCOMPARE(profile.getGamepadMappingCount(), int(expected.size()));
 }
 
 void TestMappingLookups::resourcesOfSettings()
