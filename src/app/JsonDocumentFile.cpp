@@ -7,7 +7,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QSaveFile>
 
-JsonDocumentFile::ReadResult JsonDocumentFile::readObject(const QString &path)
+JsonDocumentFile::ReadResult JsonDocumentFile::readObject(const QString &path, CorruptFile corrupt)
 {
     ReadResult result;
     QFile file(path);
@@ -24,6 +24,11 @@ JsonDocumentFile::ReadResult JsonDocumentFile::readObject(const QString &path)
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         result.status = ReadStatus::Corrupt;
+        result.parseError = error.error != QJsonParseError::NoError
+                                ? error.errorString()
+                                : QStringLiteral("top level is not an object");
+        if (corrupt == CorruptFile::Keep)
+            return result;
         result.movedAsideTo = moveAside(path);
         qWarning() << "Unreadable JSON document moved aside:" << path << "->" << result.movedAsideTo;
         return result;

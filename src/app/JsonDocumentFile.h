@@ -25,10 +25,15 @@ public:
         ReadStatus status = ReadStatus::Missing;
         QJsonDocument document;
         QString movedAsideTo; // set for Corrupt when the move succeeded
+        QString parseError;   // set for Corrupt
     };
 
+    // What happens to a file that cannot be parsed. Keep is for files the
+    // program only reads and never writes over.
+    enum class CorruptFile { MoveAside, Keep };
+
     // Reads a document whose top level must be an object.
-    static ReadResult readObject(const QString &path);
+    static ReadResult readObject(const QString &path, CorruptFile corrupt = CorruptFile::MoveAside);
 
     // Writes the document atomically, creating missing parent folders.
     // Returns false, with the reason in error, when it could not be written.

@@ -49,6 +49,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unreadable JSON document moved aside:"));
         const JsonDocumentFile::ReadResult read = JsonDocumentFile::readObject(path);
         QCOMPARE(read.status, JsonDocumentFile::ReadStatus::Corrupt);
+        QVERIFY(!read.parseError.isEmpty());
         QVERIFY(!QFile::exists(path));
         QVERIFY(QRegularExpression(R"(doc\.json\.corrupt-\d{8}-\d{6}$)").match(read.movedAsideTo).hasMatch());
         QFile aside(read.movedAsideTo);
@@ -62,6 +63,19 @@ private Q_SLOTS:
         QVERIFY(!second.isEmpty());
         QVERIFY(second != read.movedAsideTo || QFile::exists(read.movedAsideTo));
         QCOMPARE(QDir(dir.path()).entryList({"doc.json.corrupt-*"}).size(), 2);
+    }
+
+    void corruptDocumentsOnlyReadAreKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("old.json");
+        writeBytes(path, "{ not json");
+        const JsonDocumentFile::ReadResult read =
+            JsonDocumentFile::readObject(path, JsonDocumentFile::CorruptFile::Keep);
+        QCOMPARE(read.status, JsonDocumentFile::ReadStatus::Corrupt);
+        QVERIFY(!read.parseError.isEmpty());
+        QVERIFY(read.movedAsideTo.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.json"});
     }
 
     void writesAtomicallyAndReportsFailures()
