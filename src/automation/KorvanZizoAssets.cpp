@@ -2,6 +2,7 @@
 
 #include "automation/KorvanZizoAssetNameRules.h"
 #include "automation/KorvanZizoJsonFiles.h"
+#include "automation/KorvanZizoStepDetail.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -28,19 +29,6 @@ QString nowUtcIso()
 QJsonObject sizeObject(int width, int height)
 {
     return QJsonObject{{QStringLiteral("width"), width}, {QStringLiteral("height"), height}};
-}
-
-QJsonObject pointObject(const QPointF &point)
-{
-    return QJsonObject{{QStringLiteral("x"), point.x()}, {QStringLiteral("y"), point.y()}};
-}
-
-QJsonObject rectObject(const QRectF &rect)
-{
-    return QJsonObject{{QStringLiteral("x"), rect.x()},
-                       {QStringLiteral("y"), rect.y()},
-                       {QStringLiteral("width"), rect.width()},
-                       {QStringLiteral("height"), rect.height()}};
 }
 
 QPointF readPoint(const QJsonValue &value)
@@ -177,7 +165,7 @@ KorvanZizoTemplateAssetResult createTemplateAssetFromFrame(const QImage &frame, 
         {QStringLiteral("path"), imagePath},
         {QStringLiteral("sourceFrameSize"), sizeObject(frameWidth, frameHeight)},
         {QStringLiteral("templateSize"), sizeObject(cropped.width(), cropped.height())},
-        {QStringLiteral("cropRect"), rectObject(crop)},
+        {QStringLiteral("cropRect"), ratioRectObject(crop)},
         {QStringLiteral("createdAt"), nowUtcIso()},
     };
     if (!writeTemplateMetadataFile(imagePath, metadata, nullptr))
@@ -226,9 +214,9 @@ KorvanZizoOcrRegionAssetResult createOcrRegionAsset(const QString &folderPath, c
     const QJsonObject object{
         {QStringLiteral("id"), region.id},
         {QStringLiteral("name"), region.name},
-        {QStringLiteral("topLeft"), pointObject(region.topLeft)},
-        {QStringLiteral("bottomRight"), pointObject(region.bottomRight)},
-        {QStringLiteral("roi"), rectObject(roi)},
+        {QStringLiteral("topLeft"), ratioPointObject(region.topLeft)},
+        {QStringLiteral("bottomRight"), ratioPointObject(region.bottomRight)},
+        {QStringLiteral("roi"), ratioRectObject(roi)},
         {QStringLiteral("sourceFrameSize"), sizeObject(sourceFrameSize.width(), sourceFrameSize.height())},
         {QStringLiteral("createdAt"), region.createdAt},
     };

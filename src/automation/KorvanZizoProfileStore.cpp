@@ -2,6 +2,7 @@
 
 #include "automation/KorvanZizoJsonFiles.h"
 #include "automation/KorvanZizoProfileValidator.h"
+#include "automation/KorvanZizoStepDetail.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -279,10 +280,6 @@ KorvanZizoProfileLoadResult KorvanZizoProfileStore::writeWaitImageClickProfileFr
     if (mode.isEmpty())
         mode = QStringLiteral("color");
     QJsonObject settings = KorvanZizoProfileDocument::defaultProfileSettings();
-    const QJsonObject roi{{QStringLiteral("x"), searchRegion.x()},
-                          {QStringLiteral("y"), searchRegion.y()},
-                          {QStringLiteral("width"), searchRegion.width()},
-                          {QStringLiteral("height"), searchRegion.height()}};
     settings.insert(QStringLiteral("defaultMinScore"), minScore);
 
     // The entry node declares its (no) inputs as an object, which is what a
@@ -299,7 +296,7 @@ KorvanZizoProfileLoadResult KorvanZizoProfileStore::writeWaitImageClickProfileFr
                       QJsonObject{{QStringLiteral("assetIds"), QJsonArray{assetId}},
                                   {QStringLiteral("minScore"), minScore},
                                   {QStringLiteral("matchMode"), mode},
-                                  {QStringLiteral("roi"), roi}},
+                                  {QStringLiteral("roi"), ratioRectObject(searchRegion)}},
                       QJsonObject{{QStringLiteral("success"), QStringLiteral("tap_selected_template")},
                                   {QStringLiteral("noResult"), QStringLiteral("template_not_found")}}),
         generatedNode(QStringLiteral("tap_selected_template"), QStringLiteral("点击匹配位置"),

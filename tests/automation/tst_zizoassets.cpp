@@ -1,3 +1,5 @@
+#include "ZizoTestSupport.h"
+
 #include "app/AppConfig.h"
 #include "automation/KorvanZizoAssetNameRules.h"
 #include "automation/KorvanZizoAssets.h"
@@ -15,6 +17,8 @@
 #include <QtGui/QImage>
 
 using namespace KorvanZizo;
+
+using ZizoTest::writeBytes;
 
 namespace {
 
@@ -37,14 +41,6 @@ QJsonObject readJson(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 void setModified(const QString &path, const QDateTime &time)
