@@ -184,10 +184,13 @@ private Q_SLOTS:
         QCOMPARE(validateKorvanZizoProfile(profile, options), QJsonArray());
         options.validateConfigNames = true;
         const QString message = QStringLiteral("Name can only contain letters, numbers, _ or -.");
+        const auto nameIssue = [&message](const char *path, const char *value, const char *suggestion) {
+            return QJsonObject{{"fieldPath", path}, {"message", message}, {"value", value}, {"suggestedValue", suggestion}};
+        };
         const QJsonArray expected{
-            QJsonObject{{"fieldPath", "profile.name"}, {"message", message}, {"value", "my flow!"}, {"suggestedValue", "my_flow"}},
-            QJsonObject{{"fieldPath", "profile.assets[0].name"}, {"message", message}, {"value", "###"}, {"suggestedValue", "profile"}},
-            QJsonObject{{"fieldPath", "profile.flows[2].name"}, {"message", message}, {"value", "a.b"}, {"suggestedValue", "a_b"}},
+            nameIssue("profile.name", "my flow!", "my_flow"),
+            nameIssue("profile.assets[0].name", "###", "profile"),
+            nameIssue("profile.flows[2].name", "a.b", "a_b"),
         };
         QCOMPARE(validateKorvanZizoProfile(profile, options), expected);
         QCOMPARE(firstKorvanZizoProfileValidationError(expected, "fallback"),
