@@ -185,9 +185,11 @@ bool KorvanZizoProfileStore::updateNavigationOverlayPresentation(const QString &
                                                                  bool collapsed, QString *error)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (!opened || !QFileInfo(path).isFile()) {
         if (error)
-            *error = QStringLiteral("Failed to open flow profile: %1").arg(file.errorString());
+            *error = QStringLiteral("Failed to open flow profile: %1")
+                         .arg(opened ? QStringLiteral("not a regular file") : file.errorString());
         return false;
     }
     QJsonParseError parseError{};

@@ -295,7 +295,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!KorvanZizoProfileStore::updateNavigationOverlayPresentation(profilesDir() + "/none.json", 1,
                                                                              QPointF(), 0.5, false, &error));
-        QVERIFY2(error.startsWith("Failed to open flow profile: "), qPrintable(error));
+        QCOMPARE(error, QStringLiteral("Failed to open flow profile: No such file or directory"));
 
         const QString broken = profilesDir() + QStringLiteral("/broken.json");
         writeBytes(broken, "{");
