@@ -7,12 +7,15 @@
 #include "automation/KorvanZizoMonotonicClock.h"
 #include "automation/KorvanZizoRunner.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QMap>
+#include <QtTest/QTest>
 
 #include <atomic>
 #include <functional>
@@ -162,6 +165,21 @@ inline QJsonObject profile(const QJsonArray &flows, int semantics = 2, const QJs
     if (!settings.isEmpty())
         object.insert("settings", settings);
     return object;
+}
+
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes the bytes as they are, making missing folders.
+inline void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 inline QJsonObject readFixture(const QString &name)
