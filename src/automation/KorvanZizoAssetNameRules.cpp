@@ -1,20 +1,19 @@
 #include "automation/KorvanZizoAssetNameRules.h"
 
+#include "app/ConfigNameValidator.h"
+
 #include <QtCore/QChar>
 
 namespace KorvanZizo {
 
-// The application's name rule (letters and numbers of any script, combining
-// marks, "_" and "-") is not part of the application core yet; until it is,
-// a name only has to be non-blank. Both functions then forward to it.
 bool KorvanZizoAssetNameRules::isValidKorvanZizoAssetName(const QString &name)
 {
-    return !name.trimmed().isEmpty();
+    return ConfigNameValidator::isValidConfigName(name);
 }
 
 QString KorvanZizoAssetNameRules::automationAssetNameError(const QString &name)
 {
-    return name.trimmed().isEmpty() ? QStringLiteral("Name is required.") : QString();
+    return ConfigNameValidator::configNameError(name);
 }
 
 bool KorvanZizoAssetNameRules::isPlainNameCodePoint(char32_t codePoint)

@@ -246,20 +246,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRectF>("rect");
         QTest::addColumn<QString>("error");
-        QTest::addColumn<bool>("needsSharedRule");
-        QTest::newRow("blank name") << "  " << QRectF(0, 0, 1, 1) << "OCR region name is required" << false;
+        QTest::newRow("blank name") << "  " << QRectF(0, 0, 1, 1) << "OCR region name is required";
         QTest::newRow("invalid name") << "score board!" << QRectF(0, 0, 1, 1)
-                                      << "Name can only contain letters, numbers, _ or -." << true;
-        QTest::newRow("empty rect") << "Score" << QRectF(0.5, 0.5, 0, 0.2) << "OCR region rect is empty" << false;
+                                      << "Name can only contain letters, numbers, _ or -.";
+        QTest::newRow("empty rect") << "Score" << QRectF(0.5, 0.5, 0, 0.2) << "OCR region rect is empty";
     }
     void regionRefusals()
     {
         QFETCH(QString, name);
         QFETCH(QRectF, rect);
         QFETCH(QString, error);
-        QFETCH(bool, needsSharedRule);
-        if (needsSharedRule && KorvanZizoAssetNameRules::isValidKorvanZizoAssetName(QStringLiteral("a b")))
-            QSKIP("names are only checked for blanks until the application's name rule is built in");
         const KorvanZizoOcrRegionAssetResult result = createOcrRegionAsset(regions(), name, rect, QSize(10, 10));
         QVERIFY(!result.success);
         QCOMPARE(result.error, error);

@@ -177,8 +177,6 @@ private Q_SLOTS:
 
     void nameIssues()
     {
-        if (KorvanZizoAssetNameRules::isValidKorvanZizoAssetName(QStringLiteral("a b")))
-            QSKIP("names are only checked for blanks until the application's name rule is built in");
         const QJsonObject profile = parsed(R"({"name": "my flow!", "assets": [{"name": "\u0023\u0023\u0023"}, {"name": "--"}, {}], "flows": [{"id": "f", "name": "  ", "nodes": []}, {"id": "g", "name": "ok_name", "nodes": []}, {"id": "h", "name": "a.b", "nodes": []}]})");
         KorvanZizoProfileValidationOptions options;
         QCOMPARE(validateKorvanZizoProfile(profile, options), QJsonArray());
