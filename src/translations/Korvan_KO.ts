@@ -86,6 +86,13 @@
     </message>
 </context>
 <context>
+    <name>KVRequest</name>
+    <message>
+        <source>Network error, please check your connection and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Main</name>
     <message>
         <source>Korvan Veviv</source>
