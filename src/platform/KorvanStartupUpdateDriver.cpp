@@ -37,45 +37,55 @@ bool KorvanStartupUpdateDriver::ensureEngine()
     return m_engine != nullptr;
 }
 
+bool KorvanStartupUpdateDriver::refuse(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+bool KorvanStartupUpdateDriver::prepare(const QString &feedUrl, const QString &invalidFeedReason, QString *error)
+{
+    QUrl url;
+    if (!isHttpsUrl(feedUrl, &url))
+        return refuse(error, invalidFeedReason);
+    if (!ensureEngine())
+        return refuse(error, QStringLiteral("No update framework is available"));
+    m_pendingFeedUrl = url.toString(QUrl::FullyEncoded);
+    return true;
+}
+
+bool KorvanStartupUpdateDriver::startEngineAndCheck(QString *error)
+{
+    if (!m_started) {
+        QString startError;
+        if (!m_engine->start(&startError))
+            return refuse(error, startError);
+    }
+    m_started = true;
+    m_engine->checkForUpdates();
+    return true;
+}
+
 bool KorvanStartupUpdateDriver::startStartupUpdate(const QString &feedUrl, const QString &targetVersion,
                                                    StartupCallbacks callbacks, QString *error)
 {
-    if (!QThread::isMainThread() || (m_engine && m_engine->sessionInProgress())) {
-        if (error)
-            *error = QStringLiteral("Startup updater is busy or not on the main thread");
+    if (!QThread::isMainThread() || (m_engine && m_engine->sessionInProgress()))
+        return refuse(error, QStringLiteral("Startup updater is busy or not on the main thread"));
+    if (!prepare(feedUrl, QStringLiteral("Startup appcast URL is invalid"), error))
         return false;
-    }
-    QUrl url;
-    if (!isHttpsUrl(feedUrl, &url)) {
-        if (error)
-            *error = QStringLiteral("Startup appcast URL is invalid");
-        return false;
-    }
-    if (!ensureEngine()) {
-        if (error)
-            *error = QStringLiteral("No update framework is available");
-        return false;
-    }
     m_startupMode = true;
-    m_feedUrl = url.toString(QUrl::FullyEncoded);
+    m_feedUrl = m_pendingFeedUrl;
     m_targetVersion = targetVersion;
     m_callbacks = std::move(callbacks);
     m_checking = true;
     ++m_generation;
-
-    if (!m_started) {
-        QString startError;
-        if (!m_engine->start(&startError)) {
-            m_checking = false;
-            m_startupMode = false;
-            m_callbacks = {};
-            if (error)
-                *error = startError;
-            return false;
-        }
+    if (!startEngineAndCheck(error)) {
+        m_checking = false;
+        m_startupMode = false;
+        m_callbacks = {};
+        return false;
     }
-    m_started = true;
-    m_engine->checkForUpdates();
 
     const quint64 generation = m_generation;
     const std::weak_ptr<KorvanStartupUpdateDriver *> alive = m_alive;
@@ -94,40 +104,15 @@ bool KorvanStartupUpdateDriver::startStartupUpdate(const QString &feedUrl, const
 
 bool KorvanStartupUpdateDriver::startUpdate(const QString &feedUrl, QString *error)
 {
-    if (!QThread::isMainThread()) {
-        if (error)
-            *error = QStringLiteral("Sparkle must run on the main thread");
+    if (!QThread::isMainThread())
+        return refuse(error, QStringLiteral("Sparkle must run on the main thread"));
+    if (!prepare(feedUrl, QStringLiteral("Sparkle feed URL is invalid"), error))
         return false;
-    }
-    QUrl url;
-    if (!isHttpsUrl(feedUrl, &url)) {
-        if (error)
-            *error = QStringLiteral("Sparkle feed URL is invalid");
-        return false;
-    }
-    if (!ensureEngine()) {
-        if (error)
-            *error = QStringLiteral("No update framework is available");
-        return false;
-    }
-    if (m_startupMode && m_engine->sessionInProgress()) {
-        if (error)
-            *error = QStringLiteral("Startup update is still in progress");
-        return false;
-    }
+    if (m_startupMode && m_engine->sessionInProgress())
+        return refuse(error, QStringLiteral("Startup update is still in progress"));
     m_startupMode = false;
-    m_feedUrl = url.toString(QUrl::FullyEncoded);
-    if (!m_started) {
-        QString startError;
-        if (!m_engine->start(&startError)) {
-            if (error)
-                *error = startError;
-            return false;
-        }
-    }
-    m_started = true;
-    m_engine->checkForUpdates();
-    return true;
+    m_feedUrl = m_pendingFeedUrl;
+    return startEngineAndCheck(error);
 }
 
 void KorvanStartupUpdateDriver::cancelStartupUpdate()

@@ -77,7 +77,12 @@ public:
     void dismissUpdateInstallation();
 
 private:
+    static bool refuse(QString *error, const QString &reason);
     bool ensureEngine();
+    // Checks the feed address and creates the engine; the address in absolute
+    // form is kept in m_pendingFeedUrl.
+    bool prepare(const QString &feedUrl, const QString &invalidFeedReason, QString *error);
+    bool startEngineAndCheck(QString *error);
     void reportPhase(StartupPhase phase);
     void reportProgress(double progress);
 
@@ -92,6 +97,7 @@ private:
     bool m_started = false;
     bool m_checkingFeed = false;
     QString m_feedUrl;
+    QString m_pendingFeedUrl;
     QString m_targetVersion;
     Cancellation m_cancellation;
     quint64 m_generation = 0;
