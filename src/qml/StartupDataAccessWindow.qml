@@ -19,7 +19,12 @@ KVWindow {
     title: qsTr("Korvan Veviv")
     color: Theme.surfaceApp
 
-    onClosing: window.controller.requestExit()
+    // The gate goes before the window at shutdown: read it through null checks.
+    readonly property bool failed: window.controller?.failed ?? false
+    readonly property bool checking: window.controller?.checking ?? false
+    readonly property string message: window.controller?.message ?? ""
+
+    onClosing: window.controller?.requestExit()
 
     KVWindowChrome {
         anchors.fill: parent
@@ -41,21 +46,21 @@ KVWindow {
                 objectName: "messageText"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                text: window.controller.message
-                color: window.controller.failed ? Theme.statusDanger : Theme.textSecondary
+                text: window.message
+                color: window.failed ? Theme.statusDanger : Theme.textSecondary
                 font.pixelSize: 13
                 wrapMode: Text.WordWrap
             }
 
             ProgressBar {
                 Layout.fillWidth: true
-                visible: window.controller.checking
+                visible: window.checking
                 indeterminate: true
             }
 
             RowLayout {
                 Layout.alignment: Qt.AlignRight
-                visible: window.controller.failed
+                visible: window.failed
 
                 KVButton {
                     objectName: "retryButton"

@@ -13,8 +13,14 @@ KVWindow {
     required property QtObject updater
     required property url downloadUrl
 
-    readonly property bool downloading: window.updater.state === "downloading"
-    readonly property bool showsProgress: downloading || window.updater.state === "extracting"
+    // The gate goes before the window at shutdown: read it through null checks.
+    readonly property bool failed: window.controller?.failed ?? false
+    readonly property bool canContinue: window.controller?.canContinue ?? false
+    readonly property string message: window.controller?.message ?? ""
+    readonly property string updaterState: window.updater?.state ?? ""
+    readonly property real progress: window.updater?.progress ?? 0
+    readonly property bool downloading: updaterState === "downloading"
+    readonly property bool showsProgress: downloading || updaterState === "extracting"
 
     width: 560
     height: 240
@@ -28,7 +34,7 @@ KVWindow {
 
     // Only a failed check, or the installer quitting to relaunch, may close it.
     onClosing: function(close) {
-        close.accepted = window.controller.failed || window.updater.state === "installing"
+        close.accepted = window.failed || window.updaterState === "installing"
     }
 
     KVWindowChrome {
@@ -51,15 +57,15 @@ KVWindow {
                 objectName: "messageText"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                text: window.controller.message
-                color: window.controller.failed ? Theme.statusDanger : Theme.textSecondary
+                text: window.message
+                color: window.failed ? Theme.statusDanger : Theme.textSecondary
                 font.pixelSize: 13
                 wrapMode: Text.WordWrap
             }
 
             RowLayout {
                 Layout.fillWidth: true
-                visible: !window.controller.failed
+                visible: !window.failed
                 spacing: 10
 
                 ProgressBar {
@@ -67,12 +73,12 @@ KVWindow {
                     indeterminate: !window.showsProgress
                     from: 0
                     to: 1
-                    value: window.updater.progress
+                    value: window.progress
                 }
 
                 Text {
                     visible: window.downloading
-                    text: Math.round(window.updater.progress * 100) + "%"
+                    text: Math.round(window.progress * 100) + "%"
                     color: Theme.textSecondary
                     font.pixelSize: 12
                 }
@@ -80,7 +86,7 @@ KVWindow {
 
             RowLayout {
                 Layout.alignment: Qt.AlignRight
-                visible: window.controller.failed
+                visible: window.failed
                 spacing: 8
 
                 KVButton {
@@ -91,7 +97,7 @@ KVWindow {
 
                 KVButton {
                     objectName: "continueButton"
-                    visible: window.controller.canContinue
+                    visible: window.canContinue
                     text: qsTr("Continue Without Updating")
                     onClicked: window.controller.continueWithoutUpdate()
                 }

@@ -105,6 +105,7 @@ private Q_SLOTS:
         QVERIFY(run.output.contains("Cleaning up adb processes..."));
         QVERIFY(run.output.contains("ADB server killed successfully"));
         QVERIFY(!mcpPortAnswers());
+        QVERIFY2(!run.output.contains(".qml:"), run.output.constData());
     }
 
     // The service cannot be reached: the update window waits for the user, so
@@ -121,6 +122,9 @@ private Q_SLOTS:
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process.exitCode(), 0);
         QVERIFY(!askedToKillAdbServer(m_adb));
+        // The windows outlive their gates at shutdown without a script error.
+        run.output += run.process.readAll();
+        QVERIFY2(!run.output.contains(".qml:"), run.output.constData());
     }
 
 private:
