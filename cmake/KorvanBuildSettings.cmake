@@ -5,6 +5,9 @@ set(KORVAN_DEFAULT_WS_BASE_URL "wss://api.korvan-veviv.com/ws" CACHE STRING "Bui
 set(KORVAN_DEFAULT_WEB_BASE_URL "https://korvan-veviv.com/" CACHE STRING "Built-in web pages base address")
 set(KORVAN_DEFAULT_COMMUNITY_BASE_URL "https://community.korvan-veviv.com/v1" CACHE STRING "Built-in script community base address")
 set(KORVAN_DEFAULT_STUN_URL "stun://stun.korvan-veviv.com:3478" CACHE STRING "Built-in STUN server")
+set(KORVAN_APP_INFO_PATH "/app/info" CACHE STRING "Path of the application-information request under the REST base")
+set(KORVAN_API_SIGNING_KEY "" CACHE STRING "Key the REST requests are signed with (HMAC-SHA256); a deployment passes its own")
+set(KORVAN_ORGANIZATION_DOMAIN "korvan-veviv.com" CACHE STRING "The product's web domain")
 set(KORVAN_PRODUCTION_API_HOST "api.korvan-veviv.com" CACHE STRING "Host name of the production REST endpoint")
 
 # Name of this platform in the shipped-items tree, and its library search variable.

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "app/AppInfo.h"
+
 #include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class CredentialStore;
+class QJsonValue;
 class QSettings;
 
 // The process-wide application settings: every preference in the platform
@@ -19,6 +23,7 @@ class AppConfig : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
+    Q_PROPERTY(AppInfo appInfo READ appInfo NOTIFY appInfoChanged)
     Q_PROPERTY(QString buildMode READ buildMode CONSTANT)
     Q_PROPERTY(QString apiEnvironment READ apiEnvironment CONSTANT)
     Q_PROPERTY(bool diagnosticLoggingAvailable READ diagnosticLoggingAvailable CONSTANT)
@@ -185,11 +190,28 @@ public:
     Q_INVOKABLE QString getLocalizedWebUrl(const QString &locale, const QString &route) const;
 
     Q_INVOKABLE QString currentVersion() const;
+
+    // The newest application information from the web service; the defaults
+    // until a first answer arrives.
+    AppInfo appInfo() const;
+    // Asks the web service for the application information and returns this
+    // request's identifier (1 for the first); the answer comes on the main
+    // thread as appInfoChanged (on success) and then appInfoRequestFinished.
+    Q_INVOKABLE quint64 getAppInfoFromServer();
+
+    // How the web service is reached: `get` sends a GET of a path (with its
+    // query) under the REST base and calls `done` once, on `context`'s thread,
+    // with the exchange's success and the envelope's data.
+    using WebServiceReply = std::function<void(bool success, const QJsonValue &data)>;
+    using WebServiceGet = std::function<void(const QString &pathWithQuery, QObject *context, WebServiceReply done)>;
+    void setWebServiceGet(WebServiceGet get);
     Q_INVOKABLE QString buildMode() const;
     Q_INVOKABLE QString apiEnvironment() const;
 
 Q_SIGNALS:
     void appSettingChanged(const QString &key, const QString &value);
+    void appInfoChanged();
+    void appInfoRequestFinished(quint64 requestId, bool success);
     void displayBrightnessChanged();
     void displaySaturationChanged();
     void videoRendererBackendChanged();
@@ -229,4 +251,11 @@ private:
     mutable QMutex m_credentialLock;
     mutable std::shared_ptr<CredentialStore> m_credentialStore;
     mutable std::atomic<bool> m_legacyKeysChecked{false};
+
+    void applyAppInfoAnswer(quint64 requestId, bool success, const QJsonValue &data);
+
+    mutable QMutex m_appInfoLock;
+    AppInfo m_appInfo;
+    quint64 m_appInfoRequestCounter = 0;
+    WebServiceGet m_webServiceGet;
 };

@@ -4,11 +4,17 @@ class ColorManager;
 
 namespace KorvanQml {
 
-// Registers, under "Korvan" 1.0, the application-core singletons that the
-// shared controls read: `AppConfig` and `ColorManager`, each the process-wide
-// instance and never owned by the engine. A given colour manager takes the
-// place of ColorManager::instance() (tests drive the platform's scheme through
-// one of their own). Called once at start-up, before any document is loaded.
-void registerCoreSingletons(ColorManager *colorManager = nullptr);
+inline constexpr char kUri[] = "Korvan";
+inline constexpr int kVersionMajor = 1;
+inline constexpr int kVersionMinor = 0;
+
+// Registers, under "Korvan" 1.0, every program class the interface names: the
+// creatable types and the application core's singletons, each singleton the
+// process-wide instance and never owned by the engine, plus the value types
+// the interface reads. Also hands each new application information's update
+// descriptor to the desktop updater. A given colour manager takes the place of
+// ColorManager::instance() (tests drive the platform's scheme through one of
+// their own). Called once at start-up, before any document is loaded.
+void registerInterfaceTypes(ColorManager *colorManager = nullptr);
 
 } // namespace KorvanQml

@@ -88,7 +88,7 @@ public Q_SLOTS:
         // Browser requests land in the recorder instead of a real browser.
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_support, "openUrl");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_support, "openUrl");
-        KorvanQml::registerCoreSingletons(m_support.colorManager());
+        KorvanQml::registerInterfaceTypes(m_support.colorManager());
         qmlRegisterSingletonInstance("KorvanTest", 1, 0, "TestSupport", &m_support);
     }
 

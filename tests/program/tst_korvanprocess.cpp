@@ -1,0 +1,136 @@
+// Starts the real Korvan program under the X server of the test, with the
+// stand-in web service and the fake adb, and checks its start-up and shutdown.
+#include "support/KorvanTestMain.h"
+#include "support/fake_adb/FakeAdb.h"
+#include "support/fake_web_service/FakeWebService.h"
+
+#include <QtCore/QProcess>
+#include <QtCore/QSettings>
+#include <QtNetwork/QTcpSocket>
+#include <QtTest/QSignalSpy>
+
+namespace {
+
+constexpr quint16 kMcpPort = 39231;
+
+bool mcpPortAnswers()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, kMcpPort);
+    return socket.waitForConnected(200);
+}
+
+bool askedToKillAdbServer(const FakeAdb &adb)
+{
+    return adb.calls().contains(QStringList{QStringLiteral("kill-server")});
+}
+
+// One run of the program; its output is collected as it comes.
+struct KorvanRun
+{
+    QProcess process;
+    QByteArray output;
+
+    explicit KorvanRun(const QString &apiBaseUrl)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KORVAN_API_BASE_URL"), apiBaseUrl);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyRead, &process, [this] { output += process.readAll(); });
+        process.start(QStringLiteral(KORVAN_PROGRAM), {});
+    }
+    ~KorvanRun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    // Asks the program to quit as the system does at log-out.
+    bool terminate()
+    {
+        process.terminate();
+        return process.waitForFinished(30000);
+    }
+};
+
+} // namespace
+
+class KorvanProcessTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X server (the test runs under xvfb-run)");
+        QVERIFY2(!mcpPortAnswers(), "another program already listens on the MCP port");
+        QVERIFY(m_service.listen());
+        m_adb.on({QStringLiteral("kill-server")}, QString());
+    }
+
+    void init() { m_adb.clearCalls(); }
+
+    // The service offers the running version: the data folder and update
+    // windows pass on their own, the main window opens with the MCP server
+    // listening, and a normal quit stops the adb server.
+    void startsThroughToTheMainWindowAndQuitsCleanly()
+    {
+        m_service.setAppInfoReply(*FakeWebService::scenario(QStringLiteral("current")));
+        {
+            // A configured language loads its translation from the program's resources.
+            QSettings settings(QStringLiteral("Korvan-Veviv"), QStringLiteral("Application"));
+            settings.setValue(QStringLiteral("app_settings/locale"), QStringLiteral("zh_CN"));
+        }
+        const qsizetype requestsBefore = m_service.requests().size();
+        KorvanRun run(m_service.baseUrl());
+        QVERIFY2(run.process.waitForStarted(5000), qPrintable(run.process.errorString()));
+        QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), 30000);
+
+        QCOMPARE(m_service.requests().size(), requestsBefore + 1);
+        const FakeWebService::ReceivedRequest request = m_service.requests().last();
+        QVERIFY(request.signatureValid);
+        QVERIFY(request.target.contains("version=4.12.0"));
+        QVERIFY(!askedToKillAdbServer(m_adb));
+        QVERIFY2(run.output.contains("Application translation loaded: \":/translations/Korvan_CN.qm\""),
+                 run.output.constData());
+
+        QVERIFY(run.terminate());
+        run.output += run.process.readAll();
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY2(askedToKillAdbServer(m_adb), run.output.constData());
+        QVERIFY(run.output.contains("Cleaning up adb processes..."));
+        QVERIFY(run.output.contains("ADB server killed successfully"));
+        QVERIFY(!mcpPortAnswers());
+        QVERIFY2(!run.output.contains(".qml:"), run.output.constData());
+    }
+
+    // The service cannot be reached: the update window waits for the user, so
+    // the main window never opened; leaving from there stops nothing.
+    void leavingFromTheUpdateWindowSkipsTheCleanUp()
+    {
+        KorvanRun run(QStringLiteral("http://127.0.0.1:9/v1"));
+        QVERIFY(run.process.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(run.output.contains("Request failed:"), 30000);
+        QTest::qWait(300);
+        QVERIFY(!mcpPortAnswers());
+
+        QVERIFY(run.terminate());
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY(!askedToKillAdbServer(m_adb));
+        // The windows outlive their gates at shutdown without a script error.
+        run.output += run.process.readAll();
+        QVERIFY2(!run.output.contains(".qml:"), run.output.constData());
+    }
+
+private:
+    FakeWebService m_service;
+    FakeAdb m_adb;
+};
+
+KORVAN_TEST_MAIN(KorvanProcessTest)
+#include "tst_korvanprocess.moc"

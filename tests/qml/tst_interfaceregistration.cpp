@@ -1,0 +1,115 @@
+#include "app/AppConfig.h"
+#include "app/ClipboardHelper.h"
+#include "app/ColorManager.h"
+#include "app/DesktopUpdateManager.h"
+#include "app/DeviceSettings.h"
+#include "app/WindowGeometryBridge.h"
+#include "qml/KorvanQmlRegistration.h"
+#include "support/KorvanGuiTestMain.h"
+
+#include <QtCore/QJsonObject>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtTest/QSignalSpy>
+
+namespace {
+
+std::unique_ptr<QObject> create(QQmlEngine &engine, const QByteArray &qml)
+{
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    if (!object)
+        qWarning() << component.errorString();
+    return object;
+}
+
+QObject *singleton(QQmlEngine &engine, const char *name)
+{
+    const auto object = create(engine, "import QtQml\nimport Korvan 1.0\nQtObject { property QtObject s: "
+                                           + QByteArray(name) + " }");
+    return object ? object->property("s").value<QObject *>() : nullptr;
+}
+
+} // namespace
+
+class InterfaceRegistrationTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { KorvanQml::registerInterfaceTypes(); }
+
+    void singletonsAreTheProgramsInstances_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QObject *>("instance");
+        QTest::newRow("AppConfig") << QByteArray("AppConfig") << static_cast<QObject *>(AppConfig::instance());
+        QTest::newRow("DesktopUpdateManager")
+            << QByteArray("DesktopUpdateManager") << static_cast<QObject *>(DesktopUpdateManager::instance());
+        QTest::newRow("DeviceSettings") << QByteArray("DeviceSettings")
+                                        << static_cast<QObject *>(DeviceSettings::instance());
+        QTest::newRow("ColorManager") << QByteArray("ColorManager") << static_cast<QObject *>(ColorManager::instance());
+        QTest::newRow("WindowGeometryBridge")
+            << QByteArray("WindowGeometryBridge") << static_cast<QObject *>(WindowGeometryBridge::instance());
+        QTest::newRow("ClipboardHelper") << QByteArray("ClipboardHelper")
+                                         << static_cast<QObject *>(ClipboardHelper::instance());
+    }
+    void singletonsAreTheProgramsInstances()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QObject *, instance);
+        QPointer<QObject> guard(instance);
+        {
+            QQmlEngine first;
+            QCOMPARE(singleton(first, name.constData()), instance);
+        }
+        // The engine is gone; the instance is not, and the next engine gets it too.
+        QVERIFY(guard);
+        QQmlEngine second;
+        QCOMPARE(singleton(second, name.constData()), instance);
+    }
+
+    void creatableTypes_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QByteArray>("className");
+        QTest::newRow("Controller") << QByteArray("Controller {}") << QByteArray("Controller");
+        QTest::newRow("ServerParams") << QByteArray("ServerParams { maxSize: 1280 }") << QByteArray("ServerParams");
+    }
+    void creatableTypes()
+    {
+        QFETCH(QByteArray, qml);
+        QQmlEngine engine;
+        const auto object = create(engine, "import Korvan 1.0\n" + qml);
+        QVERIFY(object);
+        QTEST(QByteArray(object->metaObject()->className()), "className");
+    }
+
+    // Each new application information hands its update descriptor to the updater.
+    void appInformationReachesTheUpdater()
+    {
+        AppConfig *config = AppConfig::instance();
+        const QJsonObject descriptor{{"schema_version", 1},
+                                     {"platform", DesktopUpdateManager::currentPlatform()},
+                                     {"architecture", DesktopUpdateManager::currentArchitecture()},
+                                     {"distribution", "standalone"},
+                                     {"version", "9.0.0"},
+                                     {"provider", "sparkle"},
+                                     {"appcast_url", "https://updates.example.test/appcast.xml"}};
+        config->setWebServiceGet([&](const QString &, QObject *, AppConfig::WebServiceReply done) {
+            done(true, QJsonObject{{"app_version", "9.0.0"}, {"desktop_update", descriptor}});
+        });
+        QSignalSpy status(DesktopUpdateManager::instance(), &DesktopUpdateManager::statusChanged);
+        // Linux installs nothing in place, so the descriptor is checked and refused.
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Rejected desktop update descriptor: \"update provider is not supported on this platform\"");
+        config->getAppInfoFromServer();
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(DesktopUpdateManager::instance()->state(), QStringLiteral("error"));
+        config->setWebServiceGet({});
+    }
+};
+
+KORVAN_GUI_TEST_MAIN(InterfaceRegistrationTest)
+#include "tst_interfaceregistration.moc"

@@ -1,0 +1,36 @@
+// The stand-in web service as a program, for running Korvan by hand:
+//   fake_web_service [--port N] [--scenario NAME]
+// prints its REST base address (for KORVAN_API_BASE_URL) and serves until killed.
+#include "support/fake_web_service/FakeWebService.h"
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any)."), QStringLiteral("port"),
+                      QStringLiteral("0")});
+    parser.addOption({QStringLiteral("scenario"), QStringLiteral("How the application information is answered."),
+                      QStringLiteral("name"), QStringLiteral("current")});
+    parser.addHelpOption();
+    parser.process(app);
+
+    const auto reply = FakeWebService::scenario(parser.value(QStringLiteral("scenario")));
+    if (!reply) {
+        std::fprintf(stderr, "unknown scenario\n");
+        return 2;
+    }
+    FakeWebService service;
+    service.setAppInfoReply(*reply);
+    if (!service.listen(quint16(parser.value(QStringLiteral("port")).toUInt()))) {
+        std::fprintf(stderr, "cannot listen\n");
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(service.baseUrl()));
+    std::fflush(stdout);
+    return app.exec();
+}
