@@ -195,9 +195,9 @@ private Q_SLOTS:
         Direct d;
         QVERIFY(openDirect(d));
         decode(d.decoder.get(), 0);
-        QElapsedTimer sincePut;
-        decode(d.decoder.get(), 1);
+        QElapsedTimer sincePut; // started before the picture is put: an upper bound
         sincePut.start();
+        decode(d.decoder.get(), 1);
         QTest::qWait(45);
         AVFrame *frame = d.decoder->takePendingFrame();
         const qint64 upperBound = sincePut.elapsed();
