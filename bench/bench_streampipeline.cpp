@@ -13,7 +13,6 @@
 #include "StreamTestSupport.h"
 #include "device/stream/ScrcpyStreamFormat.h"
 #include "device/stream/VideoDecoder.h"
-#include "device/stream/VideoDemuxer.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -72,15 +71,26 @@ const StreamTest::CapturedStream *capturedStream(int height)
     return ok ? &it->second : nullptr;
 }
 
+// The stream of this run's height (its second argument).
+const StreamTest::CapturedStream *streamForRun(benchmark::State &state)
+{
+    ensureApplication();
+    const StreamTest::CapturedStream *stream = capturedStream(int(state.range(1)));
+    if (!stream)
+        state.SkipWithError("no stream from the stand-in");
+    return stream;
+}
+
+void setRateCounters(benchmark::State &state, qint64 frames, double cpuSeconds)
+{
+    state.counters["frames_per_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["cpu_us_per_frame"] = cpuSeconds * 1e6 / double(frames);
+}
+
 struct Phone
 {
     StreamTest::SocketPair pair;
-    StreamTest::RecordingOwner owner;
-    QThread thread;
-    VideoDecoder *decoder = nullptr;
-    std::unique_ptr<VideoDemuxer> demuxer;
-    QObject context;
-    qint64 taken = 0;
+    StreamTest::DecodingSession session;
     std::vector<qint64> *waits = nullptr;
     std::function<void()> onTaken;
 
@@ -88,43 +98,21 @@ struct Phone
     {
         if (!pair.open())
             return false;
-        decoder = new VideoDecoder(&owner);
-        QObject::connect(decoder, &VideoDecoder::frameDeliveryRequested, &context, [this]() {
-            AVFrame *frame = decoder ? decoder->takePendingFrame() : nullptr;
-            if (!frame)
-                return;
-            ++taken;
+        session.onTaken = [this](const AVFrame *) {
             if (waits)
-                waits->push_back(decoder->mailboxCounters().lastDeliveryWaitNs);
-            av_frame_free(&frame);
+                waits->push_back(session.decoder->mailboxCounters().lastDeliveryWaitNs);
             if (onTaken)
                 onTaken();
-        }, Qt::QueuedConnection);
-        demuxer = std::make_unique<VideoDemuxer>(pair.desktop, nullptr, decoder, &owner);
-        decoder->setDemuxer(demuxer.get());
-        decoder->moveToThread(&thread);
-        thread.start();
+        };
+        session.start(pair.desktop);
         return true;
-    }
-    ~Phone()
-    {
-        if (!decoder)
-            return;
-        demuxer->stop();
-        VideoDecoder *d = decoder;
-        QMetaObject::invokeMethod(d, [d]() { d->setStopped(true); }, Qt::BlockingQueuedConnection);
-        QMetaObject::invokeMethod(d, [d]() { delete d; }, Qt::BlockingQueuedConnection);
-        decoder = nullptr;
-        demuxer.reset();
-        thread.quit();
-        thread.wait();
     }
 };
 
 bool allDecoded(const std::vector<std::unique_ptr<Phone>> &phones, qint64 frames)
 {
     return std::all_of(phones.cbegin(), phones.cend(),
-                       [frames](const auto &p) { return p->decoder->decodedFrameCount() >= frames; });
+                       [frames](const auto &p) { return p->session.decoder->decodedFrameCount() >= frames; });
 }
 
 // Runs the main thread's event loop, idle between events as in the program,
@@ -148,13 +136,10 @@ bool runUntilDecoded(std::vector<std::unique_ptr<Phone>> &phones, qint64 frames)
 
 void throughput(benchmark::State &state)
 {
-    ensureApplication();
     const int streams = int(state.range(0));
-    const StreamTest::CapturedStream *stream = capturedStream(int(state.range(1)));
-    if (!stream) {
-        state.SkipWithError("no stream from the stand-in");
+    const StreamTest::CapturedStream *stream = streamForRun(state);
+    if (!stream)
         return;
-    }
     double cpu = 0;
     qint64 frames = 0;
     for (auto _ : state) {
@@ -181,8 +166,7 @@ void throughput(benchmark::State &state)
         phones.clear();
         state.ResumeTiming();
     }
-    state.counters["frames_per_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    state.counters["cpu_us_per_frame"] = cpu * 1e6 / double(frames);
+    setRateCounters(state, frames, cpu);
 }
 
 // Plain decoding of the same packets with the reader's decoder settings.
@@ -217,13 +201,10 @@ void decodeAll(const StreamTest::CapturedStream *stream, int threadCount)
 
 void bare_libavcodec(benchmark::State &state)
 {
-    ensureApplication();
     const int streams = int(state.range(0));
-    const StreamTest::CapturedStream *stream = capturedStream(int(state.range(1)));
-    if (!stream) {
-        state.SkipWithError("no stream from the stand-in");
+    const StreamTest::CapturedStream *stream = streamForRun(state);
+    if (!stream)
         return;
-    }
     const int threadCount = ScrcpyStream::videoDecoderThreadCount(QThread::idealThreadCount());
     double cpu = 0;
     qint64 frames = 0;
@@ -237,8 +218,7 @@ void bare_libavcodec(benchmark::State &state)
         cpu += processCpuSeconds() - cpuStart;
         frames += qint64(streams) * kFrames;
     }
-    state.counters["frames_per_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    state.counters["cpu_us_per_frame"] = cpu * 1e6 / double(frames);
+    setRateCounters(state, frames, cpu);
 }
 
 double percentile(std::vector<qint64> v, double p)
@@ -252,13 +232,10 @@ double percentile(std::vector<qint64> v, double p)
 
 void handover_latency(benchmark::State &state)
 {
-    ensureApplication();
     const int streams = int(state.range(0));
-    const StreamTest::CapturedStream *stream = capturedStream(int(state.range(1)));
-    if (!stream) {
-        state.SkipWithError("no stream from the stand-in");
+    const StreamTest::CapturedStream *stream = streamForRun(state);
+    if (!stream)
         return;
-    }
     std::vector<qint64> waits;
     for (auto _ : state) {
         std::vector<std::unique_ptr<Phone>> phones;

@@ -1,5 +1,8 @@
 #include "StreamTestSupport.h"
 
+#include "device/stream/VideoDecoder.h"
+#include "device/stream/VideoDemuxer.h"
+
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -7,6 +10,7 @@
 
 extern "C" {
 #include <libavcodec/packet.h>
+#include <libavutil/frame.h>
 }
 
 namespace StreamTest {
@@ -94,6 +98,56 @@ void RecordingRecorder::pushAudioPacket(const AVPacket *p)
     audio.append(seen(p));
     if (onPacket)
         onPacket();
+}
+
+DecodingSession::DecodingSession() = default;
+
+DecodingSession::~DecodingSession()
+{
+    stop();
+}
+
+void DecodingSession::start(QTcpSocket *videoSocket)
+{
+    thread.setObjectName(QStringLiteral("VideoDecodeThread-%1").arg(owner.adbConnectionSerial()));
+    decoder = new VideoDecoder(&owner);
+    QObject::connect(decoder, &VideoDecoder::frameDeliveryRequested, &context, [this]() {
+        if (takeFrames)
+            takeOne();
+    }, Qt::QueuedConnection);
+    demuxer = std::make_unique<VideoDemuxer>(videoSocket, nullptr, decoder, &owner);
+    decoder->setDemuxer(demuxer.get());
+    decoder->moveToThread(&thread);
+    thread.start();
+}
+
+void DecodingSession::takeOne()
+{
+    // A delivery request may still be queued when the decoder is gone.
+    if (!decoder)
+        return;
+    AVFrame *frame = decoder->takePendingFrame();
+    if (!frame)
+        return;
+    sizes.append(QSize(frame->width, frame->height));
+    deliveredPts.append(frame->pts);
+    if (onTaken)
+        onTaken(frame);
+    av_frame_free(&frame);
+}
+
+void DecodingSession::stop()
+{
+    if (!decoder)
+        return;
+    demuxer->stop();
+    VideoDecoder *d = decoder;
+    QMetaObject::invokeMethod(d, [d]() { d->setStopped(true); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(d, [d]() { delete d; }, Qt::BlockingQueuedConnection);
+    decoder = nullptr;
+    demuxer.reset();
+    thread.quit();
+    thread.wait();
 }
 
 StandInPhone::~StandInPhone()

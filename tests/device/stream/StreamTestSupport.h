@@ -6,6 +6,8 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QProcess>
+#include <QtCore/QSize>
+#include <QtCore/QThread>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtNetwork/QTcpServer>
@@ -13,6 +15,10 @@
 
 #include <functional>
 #include <memory>
+
+class VideoDecoder;
+class VideoDemuxer;
+struct AVFrame;
 
 namespace StreamTest {
 
@@ -105,6 +111,30 @@ Q_SIGNALS:
 
 private:
     QString m_serial;
+};
+
+// The video decoder wired as a phone session wires it: its own thread named
+// after the serial, the reader on this thread, each picture taken here when
+// the decoder asks; stop() is the session's teardown.
+class DecodingSession
+{
+public:
+    DecodingSession();
+    ~DecodingSession();
+    void start(QTcpSocket *videoSocket);
+    // Takes the waiting picture, if any, and records it.
+    void takeOne();
+    void stop();
+
+    RecordingOwner owner;
+    QThread thread;
+    VideoDecoder *decoder = nullptr;
+    std::unique_ptr<VideoDemuxer> demuxer;
+    QObject context; // receives the delivery requests
+    bool takeFrames = true;
+    QList<QSize> sizes;
+    QList<qint64> deliveredPts;
+    std::function<void(const AVFrame *)> onTaken;
 };
 
 // The phone-side stand-in scrcpy server, connected straight to a listener of

@@ -77,6 +77,14 @@ class TestAudioStream : public QObject
 {
     Q_OBJECT
 
+    void countBlocks(AudioDecoder &decoder, int &blocks)
+    {
+        connect(&decoder, &AudioDecoder::frameDecoded, this, [&blocks](AVFrame *frame) {
+            ++blocks;
+            av_frame_free(&frame);
+        }, Qt::DirectConnection);
+    }
+
 private Q_SLOTS:
     void opusFromTheStandInIsDecoded()
     {
@@ -140,10 +148,7 @@ private Q_SLOTS:
         AudioDemuxer demuxer(pair.desktop, &recorder, &decoder);
         decoder.setDemuxer(&demuxer);
         int blocks = 0;
-        connect(&decoder, &AudioDecoder::frameDecoded, this, [&](AVFrame *frame) {
-            ++blocks;
-            av_frame_free(&frame);
-        }, Qt::DirectConnection);
+        countBlocks(decoder, blocks);
         QVERIFY(QMetaObject::invokeMethod(&demuxer, "read"));
         QCOMPARE(recorder.audio.size(), AudioDemuxer::kDrainPacketBudget);
         // The 51st follows from the event loop, with no new data arriving.
@@ -176,10 +181,7 @@ private Q_SLOTS:
         AudioDemuxer demuxer(pair.desktop, &recorder, &decoder);
         decoder.setDemuxer(&demuxer);
         int blocks = 0;
-        connect(&decoder, &AudioDecoder::frameDecoded, this, [&](AVFrame *frame) {
-            ++blocks;
-            av_frame_free(&frame);
-        }, Qt::DirectConnection);
+        countBlocks(decoder, blocks);
         QTest::ignoreMessage(QtWarningMsg, "[Audio] 未知音频 codec id: 61626364");
         pair.phone->write(codecHeader(0x61626364));
         QTRY_VERIFY(demuxer.handshakeDone());

@@ -61,62 +61,6 @@ AVFrame *greyFrame(int width, int height)
     return frame;
 }
 
-// The decoder wired as a phone session wires it: its own thread named after
-// the serial, the reader on the main thread, pictures taken on the main
-// thread when the decoder asks.
-struct Pipeline
-{
-    RecordingOwner owner;
-    QThread thread;
-    VideoDecoder *decoder = nullptr;
-    std::unique_ptr<VideoDemuxer> demuxer;
-    QList<QSize> sizes;
-    QList<qint64> deliveredPts;
-    bool takeFrames = true;
-    QObject context;
-
-    void start(QTcpSocket *socket)
-    {
-        thread.setObjectName(QStringLiteral("VideoDecodeThread-%1").arg(owner.adbConnectionSerial()));
-        decoder = new VideoDecoder(&owner);
-        QObject::connect(decoder, &VideoDecoder::frameDeliveryRequested, &context, [this]() {
-            if (takeFrames)
-                takeOne();
-        }, Qt::QueuedConnection);
-        demuxer = std::make_unique<VideoDemuxer>(socket, nullptr, decoder, &owner);
-        decoder->setDemuxer(demuxer.get());
-        decoder->moveToThread(&thread);
-        thread.start();
-    }
-    void takeOne()
-    {
-        // A delivery request may still be queued when the decoder is gone.
-        if (!decoder)
-            return;
-        AVFrame *frame = decoder->takePendingFrame();
-        if (!frame)
-            return;
-        sizes.append(QSize(frame->width, frame->height));
-        deliveredPts.append(frame->pts);
-        av_frame_free(&frame);
-    }
-    // The session's teardown order.
-    void stop()
-    {
-        if (!decoder)
-            return;
-        demuxer->stop();
-        VideoDecoder *d = decoder;
-        QMetaObject::invokeMethod(d, [d]() { d->setStopped(true); }, Qt::BlockingQueuedConnection);
-        QMetaObject::invokeMethod(d, [d]() { delete d; }, Qt::BlockingQueuedConnection);
-        decoder = nullptr;
-        demuxer.reset();
-        thread.quit();
-        thread.wait();
-    }
-    ~Pipeline() { stop(); }
-};
-
 } // namespace
 
 class TestVideoDecoder : public QObject
@@ -293,7 +237,7 @@ private Q_SLOTS:
         options.screenWidth = width;
         options.screenHeight = height;
         QVERIFY2(phone.start(options), qPrintable(phone.error()));
-        Pipeline pipeline;
+        DecodingSession pipeline;
         pipeline.start(phone.videoSocket());
         QTRY_VERIFY_WITH_TIMEOUT(pipeline.sizes.size() >= 10, 15000);
         QCOMPARE(pipeline.thread.objectName(), QStringLiteral("VideoDecodeThread-R58M123"));
@@ -340,7 +284,7 @@ private Q_SLOTS:
         }
         SocketPair pair;
         QVERIFY(pair.open());
-        Pipeline pipeline;
+        DecodingSession pipeline;
         pipeline.start(pair.desktop);
         pair.phone->write(bytes);
         QTRY_VERIFY_WITH_TIMEOUT(pipeline.sizes.size() >= 1
@@ -356,7 +300,7 @@ private Q_SLOTS:
     {
         SocketPair pair;
         QVERIFY(pair.open());
-        Pipeline pipeline;
+        DecodingSession pipeline;
         pipeline.takeFrames = false; // the interface is busy
         int signals_ = 0;
         pipeline.start(pair.desktop);
@@ -381,7 +325,7 @@ private Q_SLOTS:
         SocketPair pair;
         QVERIFY(pair.open());
         QVERIFY(pair.deliverAll(m_stream.bytes));
-        Pipeline pipeline;
+        DecodingSession pipeline;
         pipeline.start(pair.desktop);
         QVERIFY(QMetaObject::invokeMethod(pipeline.demuxer.get(), "read"));
         pipeline.stop(); // queued decode calls are dropped with the decoder

@@ -48,6 +48,14 @@ struct Fixture
         demuxer = std::make_unique<VideoDemuxer>(pair.desktop, &recorder, nullptr, &owner);
         return true;
     }
+    // 200 packets already waiting in the socket, then one readyRead's work.
+    bool readBurstInOneRead(int packets)
+    {
+        if (!pair.open() || !pair.deliverAll(h264Header() + smallPackets(packets)))
+            return false;
+        demuxer = std::make_unique<VideoDemuxer>(pair.desktop, &recorder, nullptr, &owner);
+        return QMetaObject::invokeMethod(demuxer.get(), "read");
+    }
     void send(const QByteArray &bytes)
     {
         pair.phone->write(bytes);
@@ -209,10 +217,7 @@ private Q_SLOTS:
     void burstIsHandledInBoundedTurns()
     {
         Fixture f;
-        QVERIFY(f.pair.open());
-        QVERIFY(f.pair.deliverAll(h264Header() + smallPackets(200)));
-        f.demuxer = std::make_unique<VideoDemuxer>(f.pair.desktop, &f.recorder, nullptr, &f.owner);
-        QVERIFY(QMetaObject::invokeMethod(f.demuxer.get(), "read"));
+        QVERIFY(f.readBurstInOneRead(200));
         const qsizetype firstTurn = f.recorder.video.size();
         QVERIFY2(firstTurn > 0 && firstTurn <= VideoDemuxer::kDrainPacketBudget, QByteArray::number(firstTurn));
         // The rest follows from the event loop without any new data.
@@ -224,10 +229,7 @@ private Q_SLOTS:
     void stopCancelsAQueuedDrain()
     {
         Fixture f;
-        QVERIFY(f.pair.open());
-        QVERIFY(f.pair.deliverAll(h264Header() + smallPackets(200)));
-        f.demuxer = std::make_unique<VideoDemuxer>(f.pair.desktop, &f.recorder, nullptr, &f.owner);
-        QVERIFY(QMetaObject::invokeMethod(f.demuxer.get(), "read"));
+        QVERIFY(f.readBurstInOneRead(200));
         const qsizetype firstTurn = f.recorder.video.size();
         QVERIFY(firstTurn < 200);
         f.demuxer->stop();
