@@ -1,7 +1,7 @@
 // The audio road: the audio reader on a loopback connection (byte tables and
 // real Opus from the phone stand-in), decoding, conversion to 48 kHz stereo
 // PCM, the capped PCM queue and a player that stays silent without an output.
-#include "StreamGuiTestMain.h"
+#include "support/KorvanGuiTestMain.h"
 #include "StreamTestSupport.h"
 #include "device/stream/AudioDecoder.h"
 #include "device/stream/AudioDemuxer.h"

@@ -3,7 +3,7 @@
 // conversion to images, and screenshots with their names, sizes, folder and
 // messages. The whole road runs too: stand-in connection -> reader on the
 // main thread -> decoder thread -> hand-over to the main thread.
-#include "StreamGuiTestMain.h"
+#include "support/KorvanGuiTestMain.h"
 #include "StreamTestSupport.h"
 #include "app/AppConfig.h"
 #include "device/stream/FrameImage.h"
