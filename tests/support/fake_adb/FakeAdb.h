@@ -47,6 +47,23 @@ public:
         return *this;
     }
 
+    // A phone that answers the mirroring commands addressed to its serial
+    // (FakeScrcpyPhone.h drives it); replaces an earlier phone of that serial.
+    FakeAdb &setPhone(const QJsonObject &phone)
+    {
+        for (qsizetype i = 0; i < m_phones.size(); ++i) {
+            if (m_phones.at(i).toObject().value("serial") == phone.value("serial")) {
+                m_phones.replace(i, phone);
+                write();
+                return *this;
+            }
+        }
+        m_phones.append(phone);
+        write();
+        return *this;
+    }
+    QString folder() const { return m_folder.path(); }
+
     QList<QStringList> calls() const
     {
         QList<QStringList> result;
@@ -72,6 +89,8 @@ private:
     void write()
     {
         QJsonObject scenario{{"rules", m_rules}};
+        if (!m_phones.isEmpty())
+            scenario.insert("phones", m_phones);
         if (!m_fallback.isEmpty())
             scenario.insert("fallback", m_fallback);
         QFile file(scenarioPath());
@@ -81,5 +100,6 @@ private:
 
     QTemporaryDir m_folder;
     QJsonArray m_rules;
+    QJsonArray m_phones;
     QJsonObject m_fallback;
 };

@@ -12,10 +12,28 @@
 //                  "stdout": "...", "stderr": "...",
 //                  "exitCode": 0, "delayMs": 0,
 //                  "action": "listen", ... } ],
+//     "phones": [ { "serial": "R58M", "fingerprint": "...", "server": "/path/fake_scrcpy_server",
+//                   "behaviour": { ... } } ],
 //     "fallback": { "stdout": "...", "exitCode": 0 } }
 // An element of "args" that ends in "*" matches any argument that begins with
-// the text before it. The first rule whose "args" match answers. Without a match the fallback
-// answers, and without a fallback the call fails with exit code 1.
+// the text before it. The first rule whose "args" match answers. Without a
+// match a phone of "phones" answers the mirroring commands addressed to it
+// with "-s" (below); otherwise the fallback answers, and without a fallback
+// the call fails with exit code 1.
+//
+// Mirroring commands of a phone (its state lives in "phones/<serial>/" beside
+// the scenario):
+//   shell getprop ro.build.fingerprint          the phone's "fingerprint"
+//   push LOCAL REMOTE                           LOCAL must exist; REMOTE is recorded
+//   reverse localabstract:NAME tcp:PORT         recorded in reverse/NAME
+//   reverse --remove localabstract:NAME         fails when NAME is not open
+//   reverse --remove-all, reverse --list
+//   shell CLASSPATH=JAR app_process / com.genymobile.scrcpy.Server VERSION OPTIONS...
+//       needs JAR pushed and the tunnel of "scid=" open; becomes the phone's
+//       "server" program with --port (the tunnel's port), --state and
+//       --behaviour (the phone's "behaviour"), so the child is the server
+//   shell pkill -f com.genymobile.scrcpy.Server ends the running servers
+//       (exit code 1 when none ran)
 // Every call is logged as one line: its arguments as a compact JSON array.
 //
 // Actions (run after stdout/stderr are written and the delay has passed):
@@ -24,7 +42,9 @@
 //             ignores SIGTERM; "fork": true also forks a second process that
 //             shares the listening sockets (and writes its own line).
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -32,12 +52,15 @@
 #include <QtCore/QThread>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -119,6 +142,216 @@ int listenOn(int family, quint16 port)
         ::pause();
 }
 
+// ---- A phone that answers the mirroring commands
+
+constexpr char kServerMainClass[] = "com.genymobile.scrcpy.Server";
+
+struct Reply
+{
+    QByteArray out;
+    QByteArray err;
+    int exitCode = 0;
+};
+
+QString phoneStateDir(const QString &scenarioPath, const QString &serial)
+{
+    QString safe = serial;
+    for (QChar &c : safe) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    }
+    const QString dir = QFileInfo(scenarioPath).absolutePath() + QStringLiteral("/phones/") + safe;
+    QDir().mkpath(dir + QStringLiteral("/reverse"));
+    QDir().mkpath(dir + QStringLiteral("/servers"));
+    return dir;
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+void writeText(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text.toUtf8());
+}
+
+void appendLine(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(text.toUtf8() + '\n');
+}
+
+// Socket names become file names; the scrcpy names are plain ASCII.
+QString reversePath(const QString &state, const QString &name)
+{
+    return state + QStringLiteral("/reverse/") + QString(name).replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+Reply reverseCommand(const QString &state, const QString &serial, const QStringList &args)
+{
+    const QDir reverseDir(state + QStringLiteral("/reverse"));
+    if (args.value(0) == QLatin1String("--list")) {
+        Reply reply;
+        for (const QString &name : reverseDir.entryList(QDir::Files, QDir::Name))
+            reply.out += QStringLiteral("%1 localabstract:%2 tcp:%3\n")
+                             .arg(serial, name, readText(reverseDir.filePath(name)))
+                             .toUtf8();
+        return reply;
+    }
+    if (args.value(0) == QLatin1String("--remove-all")) {
+        for (const QString &name : reverseDir.entryList(QDir::Files))
+            QFile::remove(reverseDir.filePath(name));
+        return {};
+    }
+    if (args.value(0) == QLatin1String("--remove") && args.size() == 2) {
+        const QString name = args.at(1).section(QLatin1Char(':'), 1);
+        if (!args.at(1).startsWith(QLatin1String("localabstract:")) || !QFile::remove(reversePath(state, name)))
+            return {{}, QStringLiteral("adb: error: listener '%1' not found\n").arg(args.at(1)).toUtf8(), 1};
+        return {};
+    }
+    if (args.size() == 2 && args.at(0).startsWith(QLatin1String("localabstract:"))
+        && args.at(1).startsWith(QLatin1String("tcp:"))) {
+        bool ok = false;
+        const uint port = args.at(1).mid(4).toUInt(&ok);
+        if (!ok || port == 0 || port > 65535)
+            return {{}, QStringLiteral("adb: error: cannot bind listener: bad port '%1'\n").arg(args.at(1)).toUtf8(), 1};
+        writeText(reversePath(state, args.at(0).section(QLatin1Char(':'), 1)), QString::number(port));
+        return {};
+    }
+    return {{}, QByteArray("adb: usage: reverse --list | [--no-rebind] REMOTE LOCAL | --remove REMOTE | --remove-all\n"), 1};
+}
+
+Reply pushCommand(const QString &state, const QStringList &args)
+{
+    if (args.size() != 2)
+        return {{}, QByteArray("adb: usage: push LOCAL... REMOTE\n"), 1};
+    const QFileInfo local(args.at(0));
+    if (!local.isFile())
+        return {{}, QStringLiteral("adb: error: cannot stat '%1': No such file or directory\n").arg(args.at(0)).toUtf8(), 1};
+    appendLine(state + QStringLiteral("/pushed.log"), args.at(1));
+    return {QStringLiteral("%1: 1 file pushed, 0 skipped. 42.0 MB/s (%2 bytes in 0.001s)\n")
+                .arg(args.at(0))
+                .arg(local.size())
+                .toUtf8(),
+            {},
+            0};
+}
+
+bool isOurServer(pid_t pid)
+{
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(kServerMainClass);
+}
+
+Reply pkillCommand(const QString &state)
+{
+    const QDir servers(state + QStringLiteral("/servers"));
+    bool killed = false;
+    for (const QString &name : servers.entryList(QDir::Files)) {
+        const pid_t pid = pid_t(name.toInt());
+        if (pid > 0 && isOurServer(pid) && ::kill(pid, SIGTERM) == 0)
+            killed = true;
+        QFile::remove(servers.filePath(name));
+    }
+    return {{}, {}, killed ? 0 : 1};
+}
+
+[[noreturn]] void finishWith(const Reply &reply)
+{
+    std::fwrite(reply.out.constData(), 1, size_t(reply.out.size()), stdout);
+    std::fwrite(reply.err.constData(), 1, size_t(reply.err.size()), stderr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(reply.exitCode);
+}
+
+// Runs the phone's stand-in server in place of this process, as "adb shell"
+// runs the server for as long as the server lives.
+Reply serverCommand(const QString &state, const QJsonObject &phone, const QStringList &shell)
+{
+    const qsizetype mainClass = shell.indexOf(QLatin1String(kServerMainClass));
+    const QString classPath = shell.value(0).startsWith(QLatin1String("CLASSPATH="))
+                                  ? shell.value(0).mid(10)
+                                  : QString();
+    QStringList pushed = readText(state + QStringLiteral("/pushed.log")).split(QLatin1Char('\n'));
+    if (classPath.isEmpty() || !pushed.contains(classPath))
+        return {QStringLiteral("Error: Could not find class '%1' in %2\n")
+                    .arg(QLatin1String(kServerMainClass), classPath)
+                    .toUtf8(),
+                {},
+                1};
+    QString socketName;
+    for (const QString &argument : shell.mid(mainClass + 2)) {
+        if (argument.startsWith(QLatin1String("scid=")))
+            socketName = QStringLiteral("scrcpy_") + argument.mid(5);
+    }
+    const QString port = readText(reversePath(state, socketName));
+    if (socketName.isEmpty() || port.isEmpty())
+        return {QByteArray("[server] ERROR: Could not connect to the desktop: java.io.IOException: Connection refused\n"),
+                {},
+                1};
+
+    const QString program = phone.value(QStringLiteral("server")).toString();
+    QStringList serverArgs{QStringLiteral("--port"), port, QStringLiteral("--state"), state,
+                           QStringLiteral("--behaviour"),
+                           QString::fromUtf8(QJsonDocument(phone.value(QStringLiteral("behaviour")).toObject())
+                                                 .toJson(QJsonDocument::Compact)),
+                           QStringLiteral("--")};
+    serverArgs += shell.mid(mainClass);
+    writeText(state + QStringLiteral("/servers/") + QString::number(::getpid()), program);
+    std::fflush(stdout);
+    QList<QByteArray> storage;
+    storage << QFile::encodeName(program);
+    for (const QString &argument : serverArgs)
+        storage << argument.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(argv.front(), argv.data());
+    return {{}, QStringLiteral("/system/bin/sh: app_process: cannot start the server: %1\n")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                    .toUtf8(),
+            127};
+}
+
+// Answers a mirroring command of a phone of the scenario, or returns false.
+bool answerAsPhone(const QString &scenarioPath, const QJsonObject &scenario, const QStringList &arguments)
+{
+    if (arguments.size() < 3 || arguments.at(0) != QLatin1String("-s"))
+        return false;
+    QJsonObject phone;
+    for (const QJsonValue &value : scenario.value(QStringLiteral("phones")).toArray()) {
+        if (value.toObject().value(QStringLiteral("serial")).toString() == arguments.at(1))
+            phone = value.toObject();
+    }
+    if (phone.isEmpty())
+        return false;
+    const QString state = phoneStateDir(scenarioPath, arguments.at(1));
+    const QString command = arguments.at(2);
+    const QStringList rest = arguments.mid(3);
+    if (command == QLatin1String("push"))
+        finishWith(pushCommand(state, rest));
+    if (command == QLatin1String("reverse"))
+        finishWith(reverseCommand(state, arguments.at(1), rest));
+    if (command != QLatin1String("shell"))
+        return false;
+    // One shell argument holding the whole command line reads like several.
+    const QStringList shell = rest.size() == 1 ? rest.at(0).split(QLatin1Char(' '), Qt::SkipEmptyParts) : rest;
+    if (shell == QStringList{QStringLiteral("getprop"), QStringLiteral("ro.build.fingerprint")})
+        finishWith({phone.value(QStringLiteral("fingerprint")).toString().toUtf8() + '\n', {}, 0});
+    if (shell == QStringList{QStringLiteral("pkill"), QStringLiteral("-f"), QLatin1String(kServerMainClass)})
+        finishWith(pkillCommand(state));
+    if (shell.size() >= 5 && shell.at(1) == QLatin1String("app_process") && shell.contains(QLatin1String(kServerMainClass)))
+        finishWith(serverCommand(state, phone, shell));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -148,6 +381,8 @@ int main(int argc, char **argv)
             break;
         }
     }
+    if (!found)
+        answerAsPhone(scenarioPath, scenario, arguments);
     if (!found && scenario.contains(QStringLiteral("fallback"))) {
         answer = scenario.value(QStringLiteral("fallback")).toObject();
         found = true;
