@@ -62,6 +62,7 @@ private Q_SLOTS:
     void audioBacklogIsCapped();
     void soundWithoutReaderDoesNotHoldVideo();
     void destroyingWhileRecordingFinishesFile();
+    void keyFrameRequestsStopAfterEight();
 };
 
 void TestMediaRecorder::recordsPlayableWatermarkedFile()
@@ -309,6 +310,24 @@ void TestMediaRecorder::destroyingWhileRecordingFinishesFile()
     const RecordedFile::Probe probe = RecordedFile::probe(path);
     QVERIFY2(probe.ok && probe.errors.isEmpty(), qPrintable(probe.errors));
     QVERIFY(probe.stream("video") && probe.stream("video")->packets > 0);
+}
+
+void TestMediaRecorder::keyFrameRequestsStopAfterEight()
+{
+    // A phone that never sends video is asked for a key frame at start and
+    // every 700 ms after, eight times in all.
+    StandInRecordingPhone::Options options = phoneOptions();
+    options.serverVideo = false;
+    StandInRecordingPhone phone(options);
+    QVERIFY(phone.connectPhone());
+    QVERIFY(phone.recorder->start());
+    QCOMPARE(phone.keyFrameRequests, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(phone.keyFrameRequests, 8, 8000);
+    QTest::qWait(1000);
+    QCOMPARE(phone.keyFrameRequests, 8);
+    QTRY_COMPARE(phone.controlMessageCount("ResetVideo"), 8);
+    phone.recorder->stop();
+    QTRY_VERIFY(phone.messageTexts().contains("Record Stopped"));
 }
 
 KORVAN_GUI_TEST_MAIN(TestMediaRecorder)
