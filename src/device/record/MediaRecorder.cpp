@@ -413,6 +413,12 @@ MediaRecorder::~MediaRecorder()
 void MediaRecorder::freeQueues()
 {
     QMutexLocker locker(&m_mutex);
+    freeQueuedPacketsLocked();
+    m_audioSetup.reset();
+}
+
+void MediaRecorder::freeQueuedPacketsLocked()
+{
     for (QueuedVideo &entry : m_videoQueue)
         freePacket(entry.packet);
     m_videoQueue.clear();
@@ -420,7 +426,6 @@ void MediaRecorder::freeQueues()
     for (AVPacket *&packet : m_audioQueue)
         freePacket(packet);
     m_audioQueue.clear();
-    m_audioSetup.reset();
 }
 
 void MediaRecorder::setQueueLimits(qsizetype videoPackets, qint64 videoBytes, qsizetype audioPackets)
@@ -816,13 +821,7 @@ void MediaRecorder::runRecording(RecordingRun *runPointer)
     QMetaObject::invokeMethod(this, &MediaRecorder::stopKeyFrameRequests, Qt::QueuedConnection);
     {
         QMutexLocker locker(&m_mutex);
-        for (QueuedVideo &entry : m_videoQueue)
-            freePacket(entry.packet);
-        m_videoQueue.clear();
-        m_videoQueueBytes = 0;
-        for (AVPacket *&packet : m_audioQueue)
-            freePacket(packet);
-        m_audioQueue.clear();
+        freeQueuedPacketsLocked();
         run.videoStreamReady = false;
         run.audioStreamReady = false;
         run.headerWritten = false;

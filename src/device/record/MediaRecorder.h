@@ -74,6 +74,8 @@ private:
     void postActionMessage(const QString &message, const QString &type, int timeoutMs, const QString &actionText,
                            const QString &folderPath);
     void freeQueues();
+    // m_mutex held.
+    void freeQueuedPacketsLocked();
 
     RecordingSource *m_device = nullptr;
     QThread *m_thread = nullptr;

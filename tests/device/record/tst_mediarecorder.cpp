@@ -16,14 +16,17 @@ namespace {
 constexpr int kWidth = 576;
 constexpr int kHeight = 1024;
 
-StandInRecordingPhone::Options phoneOptions()
+StandInRecordingPhone::Options phoneOptions(QSize screen = {kWidth, kHeight})
 {
     StandInRecordingPhone::Options options;
     options.nickname = "My Phone";
-    options.screenWidth = kWidth;
-    options.screenHeight = kHeight;
+    options.screenWidth = screen.width();
+    options.screenHeight = screen.height();
     return options;
 }
+
+// A smaller screen where the test does not look at the pictures.
+const QSize kSmallScreen(320, 640);
 
 // Records for `ms` milliseconds of the stand-in's stream, then stops and
 // waits for the file to be finished.
@@ -156,10 +159,8 @@ void TestMediaRecorder::rotationKeepsFilePlayable_data()
 void TestMediaRecorder::rotationKeepsFilePlayable()
 {
     QFETCH(bool, sizeKnown);
-    StandInRecordingPhone::Options options = phoneOptions();
+    StandInRecordingPhone::Options options = phoneOptions(kSmallScreen);
     options.hideVideoSize = !sizeKnown;
-    options.screenWidth = 320;
-    options.screenHeight = 640;
     StandInRecordingPhone phone(options);
     QVERIFY(phone.connectPhone());
     KorvanTest::LogCapture log;
@@ -241,10 +242,8 @@ void TestMediaRecorder::videoBacklogIsCapped()
 {
     // Sound is recorded but no sound packet comes: the start of the time line
     // waits for one and video piles up, up to the limit.
-    StandInRecordingPhone::Options options = phoneOptions();
+    StandInRecordingPhone::Options options = phoneOptions(kSmallScreen);
     options.forwardAudio = false;
-    options.screenWidth = 320;
-    options.screenHeight = 640;
     StandInRecordingPhone phone(options);
     QVERIFY(phone.connectPhone());
     phone.recorder->setQueueLimits(20, 64 * 1024 * 1024, 100);
@@ -280,10 +279,8 @@ void TestMediaRecorder::soundWithoutReaderDoesNotHoldVideo()
 {
     // Sound is on in the launch options but the phone streams none: the file
     // is written without sound from the start, not held back until the end.
-    StandInRecordingPhone::Options options = phoneOptions();
+    StandInRecordingPhone::Options options = phoneOptions(kSmallScreen);
     options.serverAudio = false;
-    options.screenWidth = 320;
-    options.screenHeight = 640;
     StandInRecordingPhone phone(options);
     QVERIFY(phone.connectPhone());
     phone.recorder->setQueueLimits(20, 64 * 1024 * 1024, 100);

@@ -97,8 +97,8 @@ private Q_SLOTS:
     void ignoresInvalidFrames_data();
     void ignoresInvalidFrames();
 
-    void rhiQueueKeepsNewestFramesUnderPressure();
-    void fboShowsLatestFrameUnderPressure();
+    void showsNewestFrameUnderPressure_data();
+    void showsNewestFrameUnderPressure();
     void paintedKeepsWaitingFrameAndDropsNewer();
     void clearResetsRenderedFps();
 
@@ -258,13 +258,21 @@ void TestVideoItems::pushUnderPressure(const Scene &scene, const Yuv &last)
     scene.present(solidFrame(64, 64, last));
 }
 
-void TestVideoItems::rhiQueueKeepsNewestFramesUnderPressure()
+void TestVideoItems::showsNewestFrameUnderPressure_data()
 {
+    QTest::addColumn<QString>("type");
+    QTest::newRow("rhi") << "rhi";
+    QTest::newRow("fbo") << "fbo";
+}
+
+void TestVideoItems::showsNewestFrameUnderPressure()
+{
+    QFETCH(QString, type);
     KorvanLogging::setDiagnosticsEnabled(true);
     QLoggingCategory::setFilterRules(QStringLiteral("korvan.share.debug=true"));
     KorvanTest::LogCapture log;
 
-    const Scene scene = makeScene("rhi");
+    const Scene scene = makeScene(type);
     QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
     QSignalSpy fpsSpy(scene.item, SIGNAL(renderedFpsChanged()));
     const Yuv last{200, 100, 150};
@@ -275,14 +283,19 @@ void TestVideoItems::rhiQueueKeepsNewestFramesUnderPressure()
     QTRY_VERIFY_WITH_TIMEOUT(fpsSpy.count() >= 1, 5000);
     QVERIFY(scene.item->property("renderedFps").toDouble() > 0.0);
 
-    // Bursts of three against a queue of two: frames were dropped and counted.
-    QStringList cadence = log.lines().filter(QStringLiteral("video renderer cadence backend=rhi"));
+    const QString backend = type == "rhi" ? "rhi" : "opengl";
+    const QStringList cadence = log.lines().filter("video renderer cadence backend=" + backend);
     QVERIFY2(!cadence.isEmpty(), qPrintable(log.lines().join('\n')));
-    const QString line = cadence.first();
-    const QRegularExpression dropped(QStringLiteral("overflowDropped=(\\d+) renderedFps="));
-    const QRegularExpressionMatch match = dropped.match(line);
-    QVERIFY2(match.hasMatch(), qPrintable(line));
-    QVERIFY2(match.captured(1).toInt() > 0, qPrintable(line));
+    if (type == "rhi") {
+        // Bursts of three against a queue of two: frames were dropped and counted.
+        const QRegularExpression dropped(QStringLiteral("overflowDropped=(\\d+) renderedFps="));
+        const QRegularExpressionMatch match = dropped.match(cadence.first());
+        QVERIFY2(match.hasMatch(), qPrintable(cadence.first()));
+        QVERIFY2(match.captured(1).toInt() > 0, qPrintable(cadence.first()));
+    } else {
+        // The OpenGL item keeps one frame and counts nothing as dropped.
+        QVERIFY2(!cadence.first().contains("overflowDropped"), qPrintable(cadence.first()));
+    }
 
     // Frames stopped: the rate keeps its last value.
     const double fps = scene.item->property("renderedFps").toDouble();
@@ -291,18 +304,6 @@ void TestVideoItems::rhiQueueKeepsNewestFramesUnderPressure()
 
     QLoggingCategory::setFilterRules(QString());
     KorvanLogging::setDiagnosticsEnabled(false);
-}
-
-void TestVideoItems::fboShowsLatestFrameUnderPressure()
-{
-    const Scene scene = makeScene("fbo");
-    QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
-    QSignalSpy fpsSpy(scene.item, SIGNAL(renderedFpsChanged()));
-    const Yuv last{200, 100, 150};
-    pushUnderPressure(scene, last);
-    QTRY_VERIFY_WITH_TIMEOUT(colourDistance(scene.pixel({100, 100}), fullRangeColour(last)) <= kTolerance, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(fpsSpy.count() >= 1, 5000);
-    QVERIFY(scene.item->property("renderedFps").toDouble() > 0.0);
 }
 
 void TestVideoItems::paintedKeepsWaitingFrameAndDropsNewer()
