@@ -5,6 +5,7 @@
 #include "device/stream/AudioDecoder.h"
 #include "device/stream/FfmpegText.h"
 #include "device/stream/StreamOwner.h"
+#include "device/stream/StreamReading.h"
 
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpSocket>
@@ -48,23 +49,9 @@ AudioDemuxer::~AudioDemuxer()
     avcodec_free_context(&m_codecContext);
 }
 
-qsizetype AudioDemuxer::pullFromSocket()
-{
-    if (!m_socket)
-        return 0;
-    const qint64 available = m_socket->bytesAvailable();
-    const qsizetype wanted = qsizetype(qMin<qint64>(available, m_buffer.room()));
-    if (wanted <= 0)
-        return 0;
-    char *target = m_buffer.reserveForWrite(wanted);
-    const qint64 got = m_socket->read(target, wanted);
-    m_buffer.commit(got > 0 ? qsizetype(got) : 0);
-    return got > 0 ? qsizetype(got) : 0;
-}
-
 void AudioDemuxer::read()
 {
-    pullFromSocket();
+    pullFromSocket(m_socket, m_buffer);
     if (!m_handshakeDone && !consumeHandshake())
         return;
     drainBufferedPackets();
@@ -142,7 +129,7 @@ void AudioDemuxer::drainBufferedPackets()
     while (handled < kDrainPacketBudget) {
         const CutResult cut = cutPacket(m_buffer.view(), kMaxAudioPayload);
         if (cut.status == CutStatus::NeedMore) {
-            if (pullFromSocket() > 0)
+            if (pullFromSocket(m_socket, m_buffer) > 0)
                 continue;
             break;
         }
@@ -152,14 +139,12 @@ void AudioDemuxer::drainBufferedPackets()
             continue;
         }
         const int length = int(cut.header.length);
-        AVPacket *packet = av_packet_alloc();
-        if (!packet || av_new_packet(packet, length) < 0) {
-            av_packet_free(&packet);
+        AVPacket *packet = packetWithBytes(m_buffer.view().data() + kPacketHeaderSize, length);
+        if (!packet) {
             m_buffer.consume(kPacketHeaderSize);
             ++handled;
             continue;
         }
-        std::memcpy(packet->data, m_buffer.view().data() + kPacketHeaderSize, size_t(length));
         m_buffer.consume(kPacketHeaderSize + length);
         // Bit 62 may mark an audio packet as a key frame; it is no part of the time.
         packet->pts = cut.header.config ? AV_NOPTS_VALUE : cut.header.pts();

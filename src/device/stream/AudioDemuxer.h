@@ -39,7 +39,6 @@ private Q_SLOTS:
 private:
     bool consumeHandshake();
     void drainBufferedPackets();
-    qsizetype pullFromSocket();
     void reopenWithExtradata(const uint8_t *data, int size);
 
     QPointer<QTcpSocket> m_socket;

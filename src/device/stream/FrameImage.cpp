@@ -2,8 +2,16 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
+
+namespace {
+
+constexpr qsizetype kRowAlignment = 64;
+constexpr qsizetype kTailPadding = 256;
+
+} // namespace
 
 FrameScaler::~FrameScaler()
 {
@@ -49,11 +57,17 @@ QImage frameToImage(const AVFrame *picture, int maxWidth, FrameScaler &scaler)
         qWarning("Failed to create SwsContext for screenshot");
         return {};
     }
-    QImage image(target, QImage::Format_RGB888);
-    if (image.isNull())
+    // The converters write whole vector blocks, past the last pixel of a row
+    // whose width is no multiple of their block: rows are padded to 64 bytes
+    // and the buffer ends with a spare block.
+    const qsizetype stride = (qsizetype(target.width()) * 3 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    auto *pixels = static_cast<uchar *>(av_malloc(size_t(stride * target.height() + kTailPadding)));
+    if (!pixels)
         return {};
-    uint8_t *destination[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int destinationStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    QImage image(pixels, target.width(), target.height(), stride, QImage::Format_RGB888,
+                 [](void *data) { av_free(data); }, pixels);
+    uint8_t *destination[4] = {pixels, nullptr, nullptr, nullptr};
+    const int destinationStride[4] = {int(stride), 0, 0, 0};
     sws_scale(context, picture->data, picture->linesize, 0, picture->height, destination, destinationStride);
     return image;
 }

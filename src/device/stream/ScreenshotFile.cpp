@@ -92,7 +92,8 @@ void paintCaption(QImage &image, const QDateTime &localTime)
     painter.drawText(QPoint(width - textWidth - 10, height - descent - 10), text);
 }
 
-SaveResult saveFile(const AVFrame *picture, const QString &serial, const QString &folder)
+SaveResult saveFile(const AVFrame *picture, const QString &serial, const QString &folder,
+                    const std::function<int()> &nextNumber)
 {
     SaveResult result;
     if (!QDir().mkpath(folder)) {
@@ -123,7 +124,8 @@ SaveResult saveFile(const AVFrame *picture, const QString &serial, const QString
     };
     QRandomGenerator *random = QRandomGenerator::global();
     for (int attempt = 0; attempt < kRandomAttempts; ++attempt) {
-        const Outcome outcome = tryNumber(int(random->bounded(kFirstNumber, kLastNumber + 1)));
+        const int number = nextNumber ? nextNumber() : int(random->bounded(kFirstNumber, kLastNumber + 1));
+        const Outcome outcome = tryNumber(number);
         if (outcome != Outcome::NameTaken)
             return result;
     }

@@ -3,6 +3,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 
+#include <functional>
+
 class QImage;
 struct AVFrame;
 
@@ -33,7 +35,9 @@ struct SaveResult
 
 // Converts, captions and writes the picture into folder (made when missing)
 // under a name no other file has: a name taken by another screenshot of the
-// same second is never overwritten. Does not free the picture.
-SaveResult saveFile(const AVFrame *picture, const QString &serial, const QString &folder);
+// same second is never overwritten. Numbers come from nextNumber when given,
+// else uniformly at random. Does not free the picture.
+SaveResult saveFile(const AVFrame *picture, const QString &serial, const QString &folder,
+                    const std::function<int()> &nextNumber = {});
 
 } // namespace Screenshot

@@ -133,7 +133,8 @@ void VideoDecoder::deliverFrame(AVFrame *picture)
             signal = true;
         }
         if (m_droppedBeforeUiCount > 0 && m_mailboxLogTimer.elapsed() >= kMailboxTraceIntervalMs) {
-            copy = {m_decodedCount, m_deliveredCount, m_droppedBeforeUiCount, m_lastDeliveryWaitMs, true};
+            copy = {m_decodedCount, m_deliveredCount, m_droppedBeforeUiCount, m_lastDeliveryWaitMs,
+                    m_lastDeliveryWaitNs, true};
             m_mailboxLogTimer.restart();
             trace = true;
         }
@@ -158,8 +159,9 @@ AVFrame *VideoDecoder::takePendingFrame()
     m_deliveryRequested = false;
     if (picture) {
         ++m_deliveredCount;
-        const qint64 waitedMs = (m_waitClock.nsecsElapsed() - m_pendingSinceNs) / 1'000'000;
-        m_lastDeliveryWaitMs = waitedMs > 0 ? waitedMs : 0;
+        const qint64 waitedNs = m_waitClock.nsecsElapsed() - m_pendingSinceNs;
+        m_lastDeliveryWaitNs = waitedNs > 0 ? waitedNs : 0;
+        m_lastDeliveryWaitMs = m_lastDeliveryWaitNs / 1'000'000;
     }
     m_pendingSinceNs = 0;
     return picture;
@@ -168,7 +170,8 @@ AVFrame *VideoDecoder::takePendingFrame()
 VideoDecoder::MailboxCounters VideoDecoder::mailboxCounters() const
 {
     QMutexLocker lock(&m_mailboxMutex);
-    return {m_decodedCount, m_deliveredCount, m_droppedBeforeUiCount, m_lastDeliveryWaitMs, m_pendingFrame != nullptr};
+    return {m_decodedCount,       m_deliveredCount,     m_droppedBeforeUiCount,
+            m_lastDeliveryWaitMs, m_lastDeliveryWaitNs, m_pendingFrame != nullptr};
 }
 
 qint64 VideoDecoder::decodedFrameCount() const

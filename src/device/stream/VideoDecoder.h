@@ -32,6 +32,7 @@ public:
         qint64 delivered = 0;
         qint64 droppedBeforeUi = 0;
         qint64 lastDeliveryWaitMs = 0;
+        qint64 lastDeliveryWaitNs = 0;
         bool pending = false;
     };
 
@@ -80,6 +81,7 @@ private:
     qint64 m_droppedBeforeUiCount = 0;
     qint64 m_pendingSinceNs = 0;
     qint64 m_lastDeliveryWaitMs = 0;
+    qint64 m_lastDeliveryWaitNs = 0;
 
     QElapsedTimer m_waitClock;
     QElapsedTimer m_mailboxLogTimer;

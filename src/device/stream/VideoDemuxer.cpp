@@ -4,6 +4,7 @@
 #include "app/LogCategories.h"
 #include "device/stream/FfmpegText.h"
 #include "device/stream/StreamOwner.h"
+#include "device/stream/StreamReading.h"
 #include "device/stream/VideoDecoder.h"
 
 #include <QtCore/QThread>
@@ -14,7 +15,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include <cstring>
 #include <memory>
 
 using namespace ScrcpyStream;
@@ -55,24 +55,12 @@ void VideoDemuxer::stop()
 
 qsizetype VideoDemuxer::pullFromSocket()
 {
-    if (!m_socket)
-        return 0;
-    const qint64 available = m_socket->bytesAvailable();
-    if (available <= 0)
-        return 0;
-    const qsizetype wanted = qsizetype(qMin<qint64>(available, m_buffer.room()));
-    if (wanted <= 0) {
-        if (!m_capWarned) {
-            qWarning().noquote() << "VideoDemuxer: receive buffer full; holding back the connection"
-                                 << logField("serial=", serial()) << logField("bufferSize=", m_buffer.size());
-            m_capWarned = true;
-        }
-        return 0;
+    if (m_socket && m_buffer.room() == 0 && m_socket->bytesAvailable() > 0 && !m_capWarned) {
+        qWarning().noquote() << "VideoDemuxer: receive buffer full; holding back the connection"
+                             << logField("serial=", serial()) << logField("bufferSize=", m_buffer.size());
+        m_capWarned = true;
     }
-    char *target = m_buffer.reserveForWrite(wanted);
-    const qint64 got = m_socket->read(target, wanted);
-    m_buffer.commit(got > 0 ? qsizetype(got) : 0);
-    return got > 0 ? qsizetype(got) : 0;
+    return ::pullFromSocket(m_socket, m_buffer);
 }
 
 void VideoDemuxer::read()
@@ -175,23 +163,13 @@ void VideoDemuxer::drainBufferedPackets()
         }
 
         const int length = int(cut.header.length);
-        AVPacket *packet = av_packet_alloc();
-        if (!packet || av_new_packet(packet, length) < 0) {
-            av_packet_free(&packet);
+        const QByteArrayView payload = m_buffer.view().sliced(kPacketHeaderSize, length);
+        const std::optional<QByteArray> annexB = toAnnexB(payload);
+        AVPacket *packet = annexB ? packetWithBytes(annexB->constData(), int(annexB->size()))
+                                  : packetWithBytes(payload.data(), length);
+        if (!packet) {
             m_buffer.consume(kPacketHeaderSize);
             continue;
-        }
-        const QByteArrayView payload = m_buffer.view().sliced(kPacketHeaderSize, length);
-        if (std::optional<QByteArray> annexB = toAnnexB(payload)) {
-            av_packet_unref(packet);
-            if (av_new_packet(packet, int(annexB->size())) < 0) {
-                av_packet_free(&packet);
-                m_buffer.consume(kPacketHeaderSize + length);
-                continue;
-            }
-            std::memcpy(packet->data, annexB->constData(), size_t(annexB->size()));
-        } else {
-            std::memcpy(packet->data, payload.data(), size_t(length));
         }
         m_buffer.consume(kPacketHeaderSize + length);
 
