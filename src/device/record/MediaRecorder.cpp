@@ -18,7 +18,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QMutexLocker>
 #include <QtCore/QThread>
 
 extern "C" {
@@ -29,6 +28,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <mutex>
 
 // What the recorder thread needs of a stream reader, taken on the main thread
 // (where the readers live and may go away) when the packet is queued.
@@ -401,18 +401,13 @@ MediaRecorder::~MediaRecorder()
 {
     stop();
     // The thread is joined before the queues and their lock go.
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
-    }
-    m_run.reset();
+    joinFinishedThread();
     freeQueues();
 }
 
 void MediaRecorder::freeQueues()
 {
-    QMutexLocker locker(&m_mutex);
+    std::unique_lock locker(m_mutex);
     freeQueuedPacketsLocked();
     m_audioSetup.reset();
 }
@@ -430,7 +425,7 @@ void MediaRecorder::freeQueuedPacketsLocked()
 
 void MediaRecorder::setQueueLimits(qsizetype videoPackets, qint64 videoBytes, qsizetype audioPackets)
 {
-    QMutexLocker locker(&m_mutex);
+    std::unique_lock locker(m_mutex);
     m_maxVideoPackets = std::max<qsizetype>(1, videoPackets);
     m_maxVideoBytes = std::max<qint64>(1, videoBytes);
     m_maxAudioPackets = std::max<qsizetype>(1, audioPackets);
@@ -438,7 +433,7 @@ void MediaRecorder::setQueueLimits(qsizetype videoPackets, qint64 videoBytes, qs
 
 QString MediaRecorder::lastOutputPath() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::unique_lock locker(m_mutex);
     return m_outputPath;
 }
 
@@ -447,6 +442,11 @@ void MediaRecorder::joinFinishedThread()
     if (!m_thread)
         return;
     m_thread->wait();
+    {
+        // Pairs with the thread's last release of the lock, for thread
+        // checkers that do not see through QThread::wait.
+        std::unique_lock locker(m_mutex);
+    }
     delete m_thread;
     m_thread = nullptr;
     m_run.reset();
@@ -470,7 +470,7 @@ bool MediaRecorder::start()
     run->videoOn = params ? params->video : true;
     run->audioOn = params ? params->audio() : false;
     {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock locker(m_mutex);
         m_videoWaitsForKeyFrame = false;
         m_videoOverflowWarned = false;
         m_audioOverflowWarned = false;
@@ -479,7 +479,12 @@ bool MediaRecorder::start()
     }
     m_run = std::move(run);
     RecordingRun *runPointer = m_run.get();
-    m_thread = QThread::create([this, runPointer]() { runRecording(runPointer); });
+    m_thread = QThread::create([this, runPointer]() {
+        runRecording(runPointer);
+        // The thread's last step: what it did is released under the lock that
+        // joinFinishedThread() takes after the join.
+        std::unique_lock locker(m_mutex);
+    });
     m_thread->setObjectName(QStringLiteral("VideoRecorderThread"));
     connect(m_thread, &QThread::finished, this, [this]() {
         if (m_thread && m_thread->isFinished())
@@ -493,19 +498,22 @@ bool MediaRecorder::start()
 void MediaRecorder::stop()
 {
     stopKeyFrameRequests();
-    QMutexLocker locker(&m_mutex);
-    if (m_stopped.load())
-        return;
-    m_stopped = true;
-    postMessage(tr("Stop Recording"), QStringLiteral("info"), 2000);
-    m_wake.wakeAll();
+    {
+        std::unique_lock locker(m_mutex);
+        if (m_stopped.load())
+            return;
+        m_stopped = true;
+    }
+    m_wake.notify_all();
+    if (m_device)
+        m_device->emitDeviceMessage(tr("Stop Recording"), QStringLiteral("info"), 2000);
 }
 
 void MediaRecorder::requestKeyFrame()
 {
     bool keyFrameSeen = false;
     {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock locker(m_mutex);
         keyFrameSeen = m_run && m_run->keyFrameSeen;
     }
     if (m_stopped.load() || keyFrameSeen) {
@@ -529,19 +537,42 @@ void MediaRecorder::stopKeyFrameRequests()
 
 void MediaRecorder::postMessage(const QString &message, const QString &type, int timeoutMs)
 {
-    QMetaObject::invokeMethod(this, [this, message, type, timeoutMs]() {
-        if (m_device)
-            m_device->emitDeviceMessage(message, type, timeoutMs);
-    }, Qt::QueuedConnection);
+    postActionMessage(message, type, timeoutMs, QString(), QString());
 }
 
 void MediaRecorder::postActionMessage(const QString &message, const QString &type, int timeoutMs,
                                       const QString &actionText, const QString &folderPath)
 {
-    QMetaObject::invokeMethod(this, [this, message, type, timeoutMs, actionText, folderPath]() {
-        if (m_device)
-            m_device->emitDeviceActionMessage(message, type, timeoutMs, actionText, folderPath);
-    }, Qt::QueuedConnection);
+    {
+        std::unique_lock locker(m_mutex);
+        m_pendingMessages.push_back({message, type, timeoutMs, actionText, folderPath});
+    }
+    postToOwnThread("deliverMessages");
+}
+
+void MediaRecorder::postRecordingChanged() { postToOwnThread("isRecordingChanged"); }
+
+void MediaRecorder::postToOwnThread(const char *method)
+{
+    // By name: the queued call then carries no functor made on this thread.
+    QMetaObject::invokeMethod(this, method, Qt::QueuedConnection);
+}
+
+void MediaRecorder::deliverMessages()
+{
+    std::vector<PendingMessage> messages;
+    {
+        std::unique_lock locker(m_mutex);
+        messages.swap(m_pendingMessages);
+    }
+    if (!m_device)
+        return;
+    for (const PendingMessage &m : messages) {
+        if (m.actionText.isEmpty())
+            m_device->emitDeviceMessage(m.text, m.type, m.timeoutMs);
+        else
+            m_device->emitDeviceActionMessage(m.text, m.type, m.timeoutMs, m.actionText, m.folderPath);
+    }
 }
 
 void MediaRecorder::pushVideoPacket(const AVPacket *packet)
@@ -557,7 +588,7 @@ void MediaRecorder::pushVideoPacket(const AVPacket *packet)
     if (config && m_device)
         audioSetup = captureAudioSetup(m_device);
 
-    QMutexLocker locker(&m_mutex);
+    std::unique_lock locker(m_mutex);
     if (m_stopped.load())
         return;
     if (audioSetup && (!m_audioSetup || !m_audioSetup->parameters))
@@ -586,7 +617,7 @@ void MediaRecorder::pushVideoPacket(const AVPacket *packet)
     }
     m_videoQueueBytes += copy->size;
     m_videoQueue.push_back({copy, std::move(setup)});
-    m_wake.wakeAll();
+    m_wake.notify_all();
 }
 
 void MediaRecorder::pushAudioPacket(const AVPacket *packet)
@@ -598,11 +629,11 @@ void MediaRecorder::pushAudioPacket(const AVPacket *packet)
         return;
     std::shared_ptr<RecordingStreamSetup> setup;
     {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock locker(m_mutex);
         if (!m_audioSetup || !m_audioSetup->parameters)
             setup = captureAudioSetup(m_device);
     }
-    QMutexLocker locker(&m_mutex);
+    std::unique_lock locker(m_mutex);
     if (m_stopped.load())
         return;
     if (setup)
@@ -622,7 +653,7 @@ void MediaRecorder::pushAudioPacket(const AVPacket *packet)
         return;
     }
     m_audioQueue.push_back(copy);
-    m_wake.wakeAll();
+    m_wake.notify_all();
 }
 
 void MediaRecorder::runRecording(RecordingRun *runPointer)
@@ -630,13 +661,13 @@ void MediaRecorder::runRecording(RecordingRun *runPointer)
     RecordingRun &run = *runPointer;
     QString path;
     {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock locker(m_mutex);
         if (!openOutput(run, path)) {
             locker.unlock();
             postMessage(tr("Record Failed"), QStringLiteral("error"), 5000);
             m_stopped = true;
-            QMetaObject::invokeMethod(this, &MediaRecorder::stopKeyFrameRequests, Qt::QueuedConnection);
-            Q_EMIT isRecordingChanged();
+            postToOwnThread("stopKeyFrameRequests");
+            postRecordingChanged();
             return;
         }
         m_outputPath = path;
@@ -645,20 +676,20 @@ void MediaRecorder::runRecording(RecordingRun *runPointer)
         run.audioClock = 0;
         run.previousAudioTime = kUnset;
     }
-    Q_EMIT isRecordingChanged();
+    postRecordingChanged();
     postMessage(tr("Record Started"), QStringLiteral("success"), 8000);
 
     for (;;) {
         bool stopped = false;
         std::shared_ptr<RecordingStreamSetup> audioSetup;
         {
-            QMutexLocker locker(&m_mutex);
+            std::unique_lock locker(m_mutex);
             const auto ready = [&]() {
                 return (run.videoOn && !run.loopVideo && !m_videoQueue.empty())
                     || (run.audioOn && !run.loopAudio && !m_audioQueue.empty()) || m_stopped.load();
             };
             while (!ready())
-                m_wake.wait(&m_mutex);
+                m_wake.wait(locker);
             if (run.videoOn && !run.loopVideo && !m_videoQueue.empty()) {
                 QueuedVideo entry = std::move(m_videoQueue.front());
                 m_videoQueue.pop_front();
@@ -693,10 +724,10 @@ void MediaRecorder::runRecording(RecordingRun *runPointer)
             }
             if (video->flags & AV_PKT_FLAG_KEY) {
                 if (!run.keyFrameSeen) {
-                    QMutexLocker locker(&m_mutex);
+                    std::unique_lock locker(m_mutex);
                     run.keyFrameSeen = true;
                 }
-                QMetaObject::invokeMethod(this, &MediaRecorder::stopKeyFrameRequests, Qt::QueuedConnection);
+                postToOwnThread("stopKeyFrameRequests");
             } else if (!run.keyFrameSeen) {
                 freePacket(run.loopVideo);
                 continue;
@@ -818,9 +849,9 @@ void MediaRecorder::runRecording(RecordingRun *runPointer)
                       QFileInfo(path).absolutePath());
 
     // Clean-up.
-    QMetaObject::invokeMethod(this, &MediaRecorder::stopKeyFrameRequests, Qt::QueuedConnection);
+    postToOwnThread("stopKeyFrameRequests");
     {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock locker(m_mutex);
         freeQueuedPacketsLocked();
         run.videoStreamReady = false;
         run.audioStreamReady = false;
@@ -832,5 +863,5 @@ void MediaRecorder::runRecording(RecordingRun *runPointer)
         run.closeOutput();
         m_stopped = true;
     }
-    Q_EMIT isRecordingChanged();
+    postRecordingChanged();
 }

@@ -2,15 +2,16 @@
 
 #include "device/stream/StreamOwner.h"
 
-#include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
-#include <QtCore/QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class QThread;
 class RecordingSource;
@@ -60,19 +61,25 @@ public:
     QString lastOutputPath() const;
 
 Q_SIGNALS:
-    // Emitted from the recorder thread when the file is open and after the
-    // recording ended (queued to receivers on other threads).
+    // When the file is open and after the recording ended (posted by the
+    // recorder thread to the recorder's own thread).
     void isRecordingChanged();
+
+private Q_SLOTS:
+    void stopKeyFrameRequests();
+    // Hands the posted messages to the phone.
+    void deliverMessages();
 
 private:
     void requestKeyFrame();
-    void stopKeyFrameRequests();
+    void postToOwnThread(const char *method);
     void joinFinishedThread();
     // Recorder thread.
     void runRecording(RecordingRun *run);
     void postMessage(const QString &message, const QString &type, int timeoutMs);
     void postActionMessage(const QString &message, const QString &type, int timeoutMs, const QString &actionText,
                            const QString &folderPath);
+    void postRecordingChanged();
     void freeQueues();
     // m_mutex held.
     void freeQueuedPacketsLocked();
@@ -83,9 +90,10 @@ private:
     QTimer m_keyFrameTimer;
     int m_keyFrameRequests = 0;
 
-    // Guards everything both threads touch below.
-    mutable QMutex m_mutex;
-    QWaitCondition m_wake;
+    // Guards everything both threads touch below. Standard locks, so that
+    // thread checkers see the hand-over.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
     std::atomic<bool> m_stopped{true};
     struct QueuedVideo
     {
@@ -105,4 +113,13 @@ private:
     bool m_audioOverflowWarned = false;
     std::shared_ptr<RecordingStreamSetup> m_audioSetup;
     QString m_outputPath;
+    struct PendingMessage
+    {
+        QString text;
+        QString type;
+        int timeoutMs = 0;
+        QString actionText;
+        QString folderPath;
+    };
+    std::vector<PendingMessage> m_pendingMessages;
 };
