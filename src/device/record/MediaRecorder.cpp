@@ -793,7 +793,8 @@ void MediaRecorder::runRecording(RecordingRun *runPointer)
             run.previousVideoTime = relative;
             if (run.heldVideo) {
                 const qint64 duration = RecordingTimeline::packetDuration(
-                    previous != kUnset, relative - previous, run.nominalVideoFrame, RecordingTimeline::kVideoGapFrames);
+                    previous != kUnset, previous != kUnset ? relative - previous : 0, run.nominalVideoFrame,
+                    RecordingTimeline::kVideoGapFrames);
                 run.heldVideo->duration = duration;
                 if (!writeVideo(run, run.heldVideo))
                     qWarning() << "❌ Failed to write video packet";
@@ -814,7 +815,7 @@ void MediaRecorder::runRecording(RecordingRun *runPointer)
             run.loopAudio = nullptr;
             const qint64 relative = audio->pts - run.base;
             const bool gapKnown = run.previousAudioTime != kUnset;
-            const qint64 gap = relative - run.previousAudioTime;
+            const qint64 gap = gapKnown ? relative - run.previousAudioTime : 0;
             run.previousAudioTime = relative;
             const qint64 duration = RecordingTimeline::packetDuration(gapKnown, gap, run.nominalAudioFrame,
                                                                       RecordingTimeline::kAudioGapFrames);
