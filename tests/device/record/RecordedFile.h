@@ -23,6 +23,7 @@ struct Stream
     int height = 0;
     int packets = 0;
     int frames = 0;
+    double startTime = -1.0;
 };
 
 struct Probe
@@ -48,7 +49,7 @@ inline Probe probe(const QString &path)
     Probe result;
     QProcess ffprobe;
     ffprobe.start("ffprobe", {"-v", "error", "-count_frames", "-count_packets", "-show_entries",
-                              "stream=codec_type,codec_name,width,height,nb_read_packets,nb_read_frames:format=duration",
+                              "stream=codec_type,codec_name,width,height,nb_read_packets,nb_read_frames,start_time:format=duration",
                               "-of", "json", path});
     if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0) {
         result.errors = QString::fromUtf8(ffprobe.readAllStandardError());
@@ -62,7 +63,8 @@ inline Probe probe(const QString &path)
         result.streams << Stream{s.value("codec_type").toString(), s.value("codec_name").toString(),
                                  s.value("width").toInt(), s.value("height").toInt(),
                                  s.value("nb_read_packets").toString().toInt(),
-                                 s.value("nb_read_frames").toString().toInt()};
+                                 s.value("nb_read_frames").toString().toInt(),
+                                 s.value("start_time").toString().toDouble()};
     }
     result.ok = true;
     return result;

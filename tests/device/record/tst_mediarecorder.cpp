@@ -110,6 +110,9 @@ void TestMediaRecorder::recordsPlayableWatermarkedFile()
     QCOMPARE(video->frames, video->packets);
     QVERIFY2(audio->packets >= 40, qPrintable(QString::number(audio->packets)));
     QVERIFY2(probe.duration > 1.0 && probe.duration < 3.0, qPrintable(QString::number(probe.duration)));
+    // The recording began mid-stream: both time lines start at 0.
+    QCOMPARE(video->startTime, 0.0);
+    QCOMPARE(audio->startTime, 0.0);
 
     // The watermark: the first written picture is the phone's first key
     // frame, darkened and lettered in the lower right corner and alike
