@@ -34,6 +34,8 @@
 //       --behaviour (the phone's "behaviour"), so the child is the server
 //   shell pkill -f com.genymobile.scrcpy.Server ends the running servers
 //       (exit code 1 when none ran)
+// A phone's "delays" object holds milliseconds to wait before answering, by
+// command: "getprop", "push", "reverse", "pkill".
 // Every call is logged as one line: its arguments as a compact JSON array.
 //
 // Actions (run after stdout/stderr are written and the delay has passed):
@@ -335,6 +337,13 @@ bool answerAsPhone(const QString &scenarioPath, const QJsonObject &scenario, con
     const QString state = phoneStateDir(scenarioPath, arguments.at(1));
     const QString command = arguments.at(2);
     const QStringList rest = arguments.mid(3);
+    const auto delay = [&phone](const char *key) {
+        const int ms = phone.value(QStringLiteral("delays")).toObject().value(QLatin1String(key)).toInt();
+        if (ms > 0)
+            QThread::msleep(ulong(ms));
+    };
+    if (command == QLatin1String("push") || command == QLatin1String("reverse"))
+        delay(command == QLatin1String("push") ? "push" : "reverse");
     if (command == QLatin1String("push"))
         finishWith(pushCommand(state, rest));
     if (command == QLatin1String("reverse"))
@@ -343,6 +352,8 @@ bool answerAsPhone(const QString &scenarioPath, const QJsonObject &scenario, con
         return false;
     // One shell argument holding the whole command line reads like several.
     const QStringList shell = rest.size() == 1 ? rest.at(0).split(QLatin1Char(' '), Qt::SkipEmptyParts) : rest;
+    if (!shell.isEmpty() && (shell.first() == QLatin1String("getprop") || shell.first() == QLatin1String("pkill")))
+        delay(shell.first() == QLatin1String("getprop") ? "getprop" : "pkill");
     if (shell == QStringList{QStringLiteral("getprop"), QStringLiteral("ro.build.fingerprint")})
         finishWith({phone.value(QStringLiteral("fingerprint")).toString().toUtf8() + '\n', {}, 0});
     if (shell == QStringList{QStringLiteral("pkill"), QStringLiteral("-f"), QLatin1String(kServerMainClass)})

@@ -42,6 +42,13 @@ public:
         m_fingerprint = fingerprint;
         publish();
     }
+    // Milliseconds the fake adb waits before answering: "getprop", "push",
+    // "reverse", "pkill".
+    void setDelays(const QJsonObject &delays)
+    {
+        m_delays = delays;
+        publish();
+    }
 
     // The fake adb's record of this phone (same naming as the fake adb).
     QString stateDir() const
@@ -98,7 +105,7 @@ private:
     {
         QDir().mkpath(stateDir());
         m_adb.setPhone({{"serial", m_serial}, {"fingerprint", m_fingerprint}, {"server", serverProgram()},
-                        {"behaviour", m_behaviour}});
+                        {"behaviour", m_behaviour}, {"delays", m_delays}});
     }
     QList<QJsonObject> jsonLines(const char *name) const
     {
@@ -117,4 +124,5 @@ private:
     QString m_serial;
     QJsonObject m_behaviour;
     QString m_fingerprint;
+    QJsonObject m_delays;
 };

@@ -46,6 +46,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -56,10 +57,12 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -637,15 +640,15 @@ void runCommand(const QJsonObject &command)
     }
 }
 
-void watchCommands()
+QString commandsPath()
 {
-    if (g_options.stateDir.isEmpty())
-        return;
-    const QString path = g_options.stateDir + QStringLiteral("/commands.jsonl");
-    qint64 offset = 0;
-    QFile existing(path);
-    if (existing.exists())
-        offset = existing.size(); // commands of an earlier server run are not replayed
+    return g_options.stateDir + QStringLiteral("/commands.jsonl");
+}
+
+// Commands written before this server started belong to an earlier run.
+void watchCommands(qint64 offset)
+{
+    const QString path = commandsPath();
     QByteArray pending;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -751,7 +754,10 @@ void openExtraConnections(int count)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         char byte;
         const ssize_t n = ::recv(fd, &byte, 1, 0);
-        event(QStringLiteral("extraConnection"), {{QStringLiteral("closedByPeer"), n == 0}});
+        // A connection still waiting in the listener's queue is reset when
+        // the listener closes.
+        const bool closed = n == 0 || (n < 0 && (errno == ECONNRESET || errno == EPIPE));
+        event(QStringLiteral("extraConnection"), {{QStringLiteral("closedByPeer"), closed}});
         ::close(fd);
     }
 }
@@ -783,6 +789,8 @@ int main(int argc, char **argv)
                       .arg(QLatin1String(kServerVersion), g_options.version));
         finish(1);
     }
+    const qint64 commandsOffset = g_options.stateDir.isEmpty() ? 0 : QFileInfo(commandsPath()).size();
+    av_log_set_level(AV_LOG_ERROR);
     {
         std::lock_guard<std::mutex> lock(g_clipboardLock);
         g_clipboard = g_options.behaviour.value(QStringLiteral("clipboard")).toString();
@@ -818,10 +826,12 @@ int main(int argc, char **argv)
     g_streamStart = Clock::now();
 
     if (video) {
-        sendVideoHeader();
+        // The encoder is chosen and named while it is configured, before its
+        // stream begins.
         const QString configured = behaviourString("videoEncoder", QStringLiteral("c2.korvan.avc.encoder"));
         const QString encoder = codecOptions ? configured : behaviourString("defaultVideoEncoder", configured);
         printLine(QStringLiteral("[server] INFO: Using video encoder: '%1'").arg(encoder));
+        sendVideoHeader();
     }
     for (const QJsonValue &line : g_options.behaviour.value(QStringLiteral("outputLines")).toArray())
         printLine(line.toString());
@@ -846,7 +856,8 @@ int main(int argc, char **argv)
         std::thread(streamVideo).detach();
     if (control)
         std::thread(readControl).detach();
-    std::thread(watchCommands).detach();
+    if (!g_options.stateDir.isEmpty())
+        std::thread(watchCommands, commandsOffset).detach();
 
     const int extra = behaviourInt("extraConnections", 0);
     if (extra > 0)
