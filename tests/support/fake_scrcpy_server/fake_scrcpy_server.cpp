@@ -32,6 +32,9 @@
 //   {"output": "line"}        print a line
 //   {"exit": 134, "output": ["line", ...]}  print the lines and exit with the code
 //   {"closeSocket": "video" | "audio" | "control"}
+//   {"rotate": true}          the phone turns: the encoder restarts with width
+//                             and height swapped (a new configuration packet
+//                             and key frame follow)
 //
 // Control messages it acts on: ResetVideo restarts the video encoder (a new
 // configuration packet and key frame follow), GetClipboard answers with the
@@ -97,6 +100,7 @@ int g_videoFd = -1;
 int g_audioFd = -1;
 int g_controlFd = -1;
 std::atomic<bool> g_resetVideo{false};
+std::atomic<bool> g_rotate{false};
 Clock::time_point g_streamStart;
 char g_eventsPath[4096]; // for the signal handler, which may not allocate
 
@@ -314,7 +318,7 @@ std::uint64_t elapsedMicros()
 
 void streamVideo()
 {
-    const VideoSize size = videoSize();
+    VideoSize size = videoSize();
     const int maxFps = intOption(QStringLiteral("max_fps"), 0);
     const int fps = maxFps > 0 ? std::min(maxFps, 60) : 30;
     AVFrame *frame = av_frame_alloc();
@@ -326,6 +330,16 @@ void streamVideo()
     const auto frameDuration = std::chrono::microseconds(1000000 / fps);
     auto next = Clock::now();
     for (int index = 0;; ++index) {
+        if (g_rotate.exchange(false)) {
+            std::swap(size.width, size.height);
+            av_frame_free(&frame);
+            frame = av_frame_alloc();
+            frame->format = AV_PIX_FMT_YUV420P;
+            frame->width = size.width;
+            frame->height = size.height;
+            av_frame_get_buffer(frame, 0);
+            event(QStringLiteral("rotated"), {{QStringLiteral("width"), size.width}, {QStringLiteral("height"), size.height}});
+        }
         AVCodecContext *encoder = openVideoEncoder(size, fps);
         if (!encoder) {
             printLine(QStringLiteral("[server] ERROR: Could not open the video encoder"));
@@ -609,6 +623,10 @@ void runCommand(const QJsonObject &command)
     }
     if (command.contains(QStringLiteral("output")))
         printLine(command.value(QStringLiteral("output")).toString());
+    if (command.value(QStringLiteral("rotate")).toBool()) {
+        g_rotate = true;
+        g_resetVideo = true;
+    }
     if (command.contains(QStringLiteral("closeSocket"))) {
         const QString which = command.value(QStringLiteral("closeSocket")).toString();
         const int fd = which == QLatin1String("video") ? g_videoFd : which == QLatin1String("audio") ? g_audioFd : g_controlFd;
