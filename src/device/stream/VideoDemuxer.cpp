@@ -1,0 +1,222 @@
+#include "device/stream/VideoDemuxer.h"
+
+#include "app/KorvanLogging.h"
+#include "app/LogCategories.h"
+#include "device/stream/FfmpegText.h"
+#include "device/stream/StreamOwner.h"
+#include "device/stream/StreamReading.h"
+#include "device/stream/VideoDecoder.h"
+
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtNetwork/QTcpSocket>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <memory>
+
+using namespace ScrcpyStream;
+
+VideoDemuxer::VideoDemuxer(QTcpSocket *socket, StreamRecorder *recorder, VideoDecoder *decoder,
+                           StreamOwner *device)
+    : m_socket(socket)
+    , m_recorder(recorder)
+    , m_decoder(decoder)
+    , m_device(device)
+{
+    m_backlogLogTimer.start();
+    if (socket) {
+        // Qt's own buffer is bounded too, so a reader that falls behind leaves
+        // the rest in the connection and the phone waits.
+        socket->setReadBufferSize(kVideoBufferCap);
+        connect(socket, &QTcpSocket::readyRead, this, &VideoDemuxer::read);
+    }
+}
+
+VideoDemuxer::~VideoDemuxer()
+{
+    avcodec_free_context(&m_codecContext);
+}
+
+QString VideoDemuxer::serial() const
+{
+    return m_device ? m_device->adbConnectionSerial() : QString();
+}
+
+void VideoDemuxer::stop()
+{
+    m_stopped = true;
+    m_drainScheduled = false;
+    if (m_socket)
+        disconnect(m_socket, &QTcpSocket::readyRead, this, &VideoDemuxer::read);
+}
+
+qsizetype VideoDemuxer::pullFromSocket()
+{
+    if (m_socket && m_buffer.room() == 0 && m_socket->bytesAvailable() > 0 && !m_capWarned) {
+        qWarning().noquote() << "VideoDemuxer: receive buffer full; holding back the connection"
+                             << logField("serial=", serial()) << logField("bufferSize=", m_buffer.size());
+        m_capWarned = true;
+    }
+    return ::pullFromSocket(m_socket, m_buffer);
+}
+
+void VideoDemuxer::read()
+{
+    if (m_stopped || !m_socket)
+        return;
+    pullFromSocket();
+    if (m_handshakeDone) {
+        drainBufferedPackets();
+    } else if (consumeHandshake()) {
+        drainBufferedPackets();
+    }
+}
+
+bool VideoDemuxer::consumeHandshake()
+{
+    const std::optional<DeviceHeader> header = parseDeviceHeader(m_buffer.view());
+    if (!header)
+        return false;
+    m_deviceName = header->deviceName;
+    m_codecTag = header->codecTag;
+    m_initialWidth = header->initialWidth;
+    m_initialHeight = header->initialHeight;
+    KV_DEBUG(logShare).noquote() << "scrcpy video handshake" << logField("serial=", serial())
+                                 << logField("deviceName=", m_deviceName)
+                                 << logField("codecTagHex=", QString::fromLatin1(m_codecTag.toHex()))
+                                 << logField("codecTagText=", QString::fromLatin1(m_codecTag))
+                                 << logField("initW=", m_initialWidth)
+                                 << logField("initH=", m_initialHeight);
+    m_buffer.consume(kDeviceHeaderSize);
+    m_handshakeDone = 1;
+
+    const QByteArray codecName = codecNameFromTag(m_codecTag);
+    const AVCodec *codec = codecName.isEmpty() ? nullptr : avcodec_find_decoder_by_name(codecName.constData());
+    if (!codec) {
+        qWarning().noquote() << "VideoDemuxer::consumeHandshake codec not found" << logField("serial=", serial())
+                             << logField("codec=", QString::fromLatin1(m_codecTag));
+        return false;
+    }
+    m_codecContext = avcodec_alloc_context3(codec);
+    if (!m_codecContext) {
+        qWarning().noquote() << "VideoDemuxer::consumeHandshake alloc codec context failed"
+                             << logField("serial=", serial());
+        return false;
+    }
+    m_codecContext->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    m_codecContext->thread_count = videoDecoderThreadCount(QThread::idealThreadCount());
+    m_codecContext->thread_type = FF_THREAD_SLICE;
+    if (m_codecTag == QByteArrayLiteral("h264")) {
+        m_codecContext->flags2 |= AV_CODEC_FLAG2_FAST | AV_CODEC_FLAG2_CHUNKS;
+        m_codecContext->skip_loop_filter = AVDISCARD_NONREF;
+    }
+    const int rc = avcodec_open2(m_codecContext, codec, nullptr);
+    if (rc < 0) {
+        qWarning().noquote() << "VideoDemuxer::consumeHandshake open codec failed" << logField("serial=", serial())
+                             << logField("codec=", QString::fromLatin1(m_codecTag))
+                             << logField("initW=", m_initialWidth)
+                             << logField("initH=", m_initialHeight)
+                             << logField("error=", ffmpegErrorText(rc));
+        return false;
+    }
+    return true;
+}
+
+bool VideoDemuxer::hasCompletePacketOrInvalidHeader() const
+{
+    if (cutPacket(m_buffer.view(), kMaxVideoPayload).status != CutStatus::NeedMore)
+        return true;
+    // Bytes held back in the socket while the buffer was full raise no new
+    // readyRead, so they count as more work.
+    return m_socket && m_socket->bytesAvailable() > 0 && m_buffer.room() > 0;
+}
+
+void VideoDemuxer::drainBufferedPackets()
+{
+    m_drainScheduled = false;
+    if (m_stopped || !m_handshakeDone)
+        return;
+
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    int processed = 0;
+    while (processed < kDrainPacketBudget) {
+        const CutResult cut = cutPacket(m_buffer.view(), kMaxVideoPayload);
+        if (cut.status == CutStatus::NeedMore) {
+            // The buffer may have been full while the socket still held bytes.
+            if (pullFromSocket() > 0)
+                continue;
+            break;
+        }
+        if (cut.status == CutStatus::InvalidLength) {
+            qWarning().noquote() << "VideoDemuxer::read invalid packet length" << logField("serial=", serial())
+                                 << logField("len=", cut.header.length)
+                                 << logField("bufferSize=", m_buffer.size());
+            m_buffer.consume(kPacketHeaderSize);
+            // A run of garbage headers yields to the event loop like packets do.
+            if (stopwatch.nsecsElapsed() > kDrainTimeBudgetNs)
+                break;
+            continue;
+        }
+
+        const int length = int(cut.header.length);
+        const QByteArrayView payload = m_buffer.view().sliced(kPacketHeaderSize, length);
+        const std::optional<QByteArray> annexB = toAnnexB(payload);
+        AVPacket *packet = annexB ? packetWithBytes(annexB->constData(), int(annexB->size()))
+                                  : packetWithBytes(payload.data(), length);
+        if (!packet) {
+            m_buffer.consume(kPacketHeaderSize);
+            continue;
+        }
+        m_buffer.consume(kPacketHeaderSize + length);
+
+        packet->pts = cut.header.config ? AV_NOPTS_VALUE : cut.header.pts();
+        packet->dts = packet->pts;
+        if (cut.header.keyFrame)
+            packet->flags |= AV_PKT_FLAG_KEY;
+
+        if (m_recorder)
+            m_recorder->pushVideoPacket(packet);
+        if (VideoDecoder *decoder = m_decoder.data()) {
+            if (AVPacket *clone = av_packet_clone(packet)) {
+                std::shared_ptr<AVPacket> shared(clone, [](AVPacket *p) { av_packet_free(&p); });
+                QMetaObject::invokeMethod(
+                    decoder,
+                    [guard = QPointer<VideoDecoder>(decoder), shared]() {
+                        if (guard)
+                            guard->decodePacket(shared.get());
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        if (m_device) {
+            m_device->pushEncodedVideoToProviders(
+                QByteArray(reinterpret_cast<const char *>(packet->data), packet->size), cut.header.config,
+                cut.header.keyFrame, packet->pts);
+        }
+        av_packet_free(&packet);
+        ++processed;
+        if (stopwatch.nsecsElapsed() > kDrainTimeBudgetNs)
+            break;
+    }
+
+    const bool hasMore = hasCompletePacketOrInvalidHeader();
+    if (!hasMore && processed < kDrainPacketBudget && m_buffer.size() < kBacklogBufferBytes)
+        return;
+
+    if (m_backlogLogTimer.elapsed() >= kBacklogTraceIntervalMs) {
+        KV_DEBUG(logShare).noquote() << "scrcpy video backlog" << logField("serial=", serial())
+                                     << logField("processed=", processed)
+                                     << logField("bufferSize=", m_buffer.size())
+                                     << (hasMore ? QStringLiteral("hasMore=true") : QStringLiteral("hasMore=false"))
+                                     << logField("elapsedMs=", stopwatch.elapsed());
+        m_backlogLogTimer.restart();
+    }
+    if (hasMore && !m_stopped && !m_drainScheduled) {
+        m_drainScheduled = true;
+        QTimer::singleShot(0, this, [this]() { drainBufferedPackets(); });
+    }
+}
