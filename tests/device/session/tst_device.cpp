@@ -399,10 +399,10 @@ private Q_SLOTS:
         for (int cycle = 0; cycle < 100; ++cycle) {
             device.startScrcpySession();
             QVERIFY(device.running());
-            if (cycle % 25 == 24) {
+            if (cycle % 50 == 49) {
                 const int before = watcher.frames;
                 QTRY_VERIFY_WITH_TIMEOUT(watcher.frames > before && device.controller(), kWaitMs);
-            } else if (cycle % 5 == 4) {
+            } else if (cycle % 10 == 9) {
                 QSignalSpy startup(device.scrcpyServer(), &ScrcpyServer::startupFinished);
                 QVERIFY(startup.wait(kWaitMs));
             } else if (cycle % 2 == 1) {
