@@ -27,6 +27,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -221,6 +225,40 @@ void bare_libavcodec(benchmark::State &state)
     setRateCounters(state, frames, cpu);
 }
 
+// Writes all of it to a non-blocking socket.
+void sendAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n > 0) {
+            data += n;
+            size -= size_t(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd waitFor{fd, POLLOUT, 0};
+            ::poll(&waitFor, 1, 100);
+        } else {
+            return;
+        }
+    }
+}
+
+// One phone: the header and configuration at once, then one picture every
+// 1/60 s from its own start time (phones do not run in step).
+void sendPaced(const StreamTest::CapturedStream *stream, int fd, std::chrono::microseconds startDelay)
+{
+    constexpr std::chrono::microseconds kFrameInterval(1'000'000 / 60);
+    qsizetype offset = stream->header.size() + 12 + stream->payloads.first().size();
+    sendAll(fd, stream->bytes.constData(), size_t(offset));
+    auto next = std::chrono::steady_clock::now() + startDelay;
+    for (qsizetype i = 1; i < stream->payloads.size(); ++i) {
+        std::this_thread::sleep_until(next);
+        next += kFrameInterval;
+        const qsizetype size = 12 + stream->payloads.at(i).size();
+        sendAll(fd, stream->bytes.constData() + offset, size_t(size));
+        offset += size;
+    }
+}
+
 double percentile(std::vector<qint64> v, double p)
 {
     if (v.empty())
@@ -247,25 +285,17 @@ void handover_latency(benchmark::State &state)
                 return;
             }
         }
-        // The header and configuration at once, then one picture every 1/60 s.
-        qsizetype offset = stream->header.size() + 12 + stream->payloads.first().size();
-        for (auto &phone : phones)
-            phone->pair.phone->write(stream->bytes.left(offset));
-        int next = 1;
-        QTimer pace;
-        pace.setTimerType(Qt::PreciseTimer);
-        pace.setInterval(1000 / 60);
-        QObject::connect(&pace, &QTimer::timeout, [&]() {
-            if (next >= stream->payloads.size())
-                return;
-            const qsizetype size = 12 + stream->payloads.at(next).size();
-            for (auto &phone : phones)
-                phone->pair.phone->write(stream->bytes.mid(offset, size));
-            offset += size;
-            ++next;
-        });
-        pace.start();
-        if (!runUntilDecoded(phones, kFrames)) {
+        // Each phone sends from a thread of its own, as the network would,
+        // its frames spread over the frame interval relative to the others.
+        std::vector<std::thread> senders;
+        for (int i = 0; i < streams; ++i) {
+            senders.emplace_back(sendPaced, stream, int(phones[size_t(i)]->pair.phone->socketDescriptor()),
+                                 std::chrono::microseconds(16'666 * i / streams));
+        }
+        const bool complete = runUntilDecoded(phones, kFrames);
+        for (std::thread &sender : senders)
+            sender.join();
+        if (!complete) {
             state.SkipWithError("pictures missing");
             return;
         }

@@ -10,6 +10,17 @@ extern "C" {
 
 #include <cstring>
 
+#if defined(__SANITIZE_THREAD__)
+#define KORVAN_TSAN_ANNOTATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KORVAN_TSAN_ANNOTATIONS 1
+#endif
+#endif
+#ifdef KORVAN_TSAN_ANNOTATIONS
+#include <sanitizer/tsan_interface.h>
+#endif
+
 qsizetype pullFromSocket(QTcpSocket *socket, ScrcpyStream::PacketBuffer &buffer)
 {
     if (!socket)
@@ -32,4 +43,22 @@ AVPacket *packetWithBytes(const char *data, int size)
     }
     std::memcpy(packet->data, data, size_t(size));
     return packet;
+}
+
+void announceHandOver(const void *object)
+{
+#ifdef KORVAN_TSAN_ANNOTATIONS
+    __tsan_release(const_cast<void *>(object));
+#else
+    Q_UNUSED(object);
+#endif
+}
+
+void acceptHandOver(const void *object)
+{
+#ifdef KORVAN_TSAN_ANNOTATIONS
+    __tsan_acquire(const_cast<void *>(object));
+#else
+    Q_UNUSED(object);
+#endif
 }

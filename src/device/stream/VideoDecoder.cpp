@@ -6,6 +6,7 @@
 #include "device/stream/FfmpegText.h"
 #include "device/stream/ScreenshotFile.h"
 #include "device/stream/StreamOwner.h"
+#include "device/stream/StreamReading.h"
 #include "device/stream/VideoDemuxer.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -26,9 +27,11 @@ void postToOwner(const QPointer<QObject> &ownerObject, StreamOwner *owner, std::
 {
     if (!owner || !QCoreApplication::instance())
         return;
+    announceHandOver(owner);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [ownerObject, owner, fn = std::move(fn)]() {
+            acceptHandOver(owner);
             if (ownerObject)
                 fn(owner);
         },
@@ -60,6 +63,8 @@ VideoDecoder::~VideoDecoder()
     }
     av_frame_free(&m_decodeFrame);
     av_frame_free(&m_latestFrame);
+    if (m_decodedWith)
+        announceHandOver(m_decodedWith);
 }
 
 void VideoDecoder::setDemuxer(VideoDemuxer *demuxer)
@@ -83,6 +88,7 @@ void VideoDecoder::decodePacket(AVPacket *packet)
     AVCodecContext *context = codecContext();
     if (!context || !m_decodeFrame)
         return;
+    m_decodedWith = context;
     int rc = avcodec_send_packet(context, packet);
     if (rc == AVERROR(EAGAIN)) {
         receiveFrames(context);

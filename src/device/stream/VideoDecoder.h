@@ -87,4 +87,6 @@ private:
     QElapsedTimer m_mailboxLogTimer;
     QString m_serial;
     QPointer<QObject> m_deviceObject;
+    // The context decoded with, handed back to the reader that frees it.
+    const void *m_decodedWith = nullptr;
 };

@@ -37,7 +37,11 @@ VideoDemuxer::VideoDemuxer(QTcpSocket *socket, StreamRecorder *recorder, VideoDe
 
 VideoDemuxer::~VideoDemuxer()
 {
-    avcodec_free_context(&m_codecContext);
+    AVCodecContext *context = m_codecContext.exchange(nullptr);
+    // The decoder, deleted on its thread before this, last used it there.
+    if (context)
+        acceptHandOver(context);
+    avcodec_free_context(&context);
 }
 
 QString VideoDemuxer::serial() const
@@ -100,20 +104,22 @@ bool VideoDemuxer::consumeHandshake()
                              << logField("codec=", QString::fromLatin1(m_codecTag));
         return false;
     }
-    m_codecContext = avcodec_alloc_context3(codec);
-    if (!m_codecContext) {
+    AVCodecContext *context = avcodec_alloc_context3(codec);
+    if (!context) {
         qWarning().noquote() << "VideoDemuxer::consumeHandshake alloc codec context failed"
                              << logField("serial=", serial());
         return false;
     }
-    m_codecContext->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    m_codecContext->thread_count = videoDecoderThreadCount(QThread::idealThreadCount());
-    m_codecContext->thread_type = FF_THREAD_SLICE;
+    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    context->thread_count = videoDecoderThreadCount(QThread::idealThreadCount());
+    context->thread_type = FF_THREAD_SLICE;
     if (m_codecTag == QByteArrayLiteral("h264")) {
-        m_codecContext->flags2 |= AV_CODEC_FLAG2_FAST | AV_CODEC_FLAG2_CHUNKS;
-        m_codecContext->skip_loop_filter = AVDISCARD_NONREF;
+        context->flags2 |= AV_CODEC_FLAG2_FAST | AV_CODEC_FLAG2_CHUNKS;
+        context->skip_loop_filter = AVDISCARD_NONREF;
     }
-    const int rc = avcodec_open2(m_codecContext, codec, nullptr);
+    const int rc = avcodec_open2(context, codec, nullptr);
+    // An unopened context is kept too: the decoder's sends then fail.
+    m_codecContext.store(context, std::memory_order_release);
     if (rc < 0) {
         qWarning().noquote() << "VideoDemuxer::consumeHandshake open codec failed" << logField("serial=", serial())
                              << logField("codec=", QString::fromLatin1(m_codecTag))
@@ -183,9 +189,11 @@ void VideoDemuxer::drainBufferedPackets()
         if (VideoDecoder *decoder = m_decoder.data()) {
             if (AVPacket *clone = av_packet_clone(packet)) {
                 std::shared_ptr<AVPacket> shared(clone, [](AVPacket *p) { av_packet_free(&p); });
+                announceHandOver(clone);
                 QMetaObject::invokeMethod(
                     decoder,
                     [guard = QPointer<VideoDecoder>(decoder), shared]() {
+                        acceptHandOver(shared.get());
                         if (guard)
                             guard->decodePacket(shared.get());
                     },

@@ -8,6 +8,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+#include <atomic>
+
 class QTcpSocket;
 class StreamOwner;
 class StreamRecorder;
@@ -38,7 +40,7 @@ public:
     void stop();
 
     // Owned by the reader; used by the decoder on its thread and by the recorder.
-    AVCodecContext *codecContext() const { return m_codecContext; }
+    AVCodecContext *codecContext() const { return m_codecContext.load(std::memory_order_acquire); }
     int initialWidth() const { return m_initialWidth; }
     int initialHeight() const { return m_initialHeight; }
     QString deviceName() const { return m_deviceName; }
@@ -63,7 +65,8 @@ private:
     bool m_drainScheduled = false;
     bool m_stopped = false;
     QElapsedTimer m_backlogLogTimer;
-    AVCodecContext *m_codecContext = nullptr;
+    // Published once configured; read by the decoder thread.
+    std::atomic<AVCodecContext *> m_codecContext{nullptr};
     StreamRecorder *m_recorder = nullptr;
     QPointer<VideoDecoder> m_decoder;
     StreamOwner *m_device = nullptr;
