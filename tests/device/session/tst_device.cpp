@@ -91,6 +91,27 @@ void addPackageList(FakeAdb &adb)
     adb.on({"-s", kSerial, "shell", "pm", "list", "packages"}, "package:com.b.app\npackage:com.a.app\n");
 }
 
+// One phone behind the fake adb, its Device and what the views saw.
+struct PhoneSession
+{
+    FakeAdb adb;
+    FakeScrcpyPhone phone{adb, kSerial};
+    Device device{nullptr, nullptr, kSerial};
+    FrameWatcher watcher;
+
+    PhoneSession()
+    {
+        addPackageList(adb);
+        watcher.attach(device);
+    }
+    // Starts the session and waits for a picture and the Controller.
+    bool mirror()
+    {
+        device.startScrcpySession();
+        return QTest::qWaitFor([this] { return watcher.frames >= 1 && device.controller(); }, kWaitMs);
+    }
+};
+
 } // namespace
 
 class TestDevice : public QObject
@@ -116,13 +137,9 @@ private Q_SLOTS:
     void sessionMirrorsControlsAndRestarts()
     {
         QFETCH(bool, audio);
-        FakeAdb adb;
-        addPackageList(adb);
-        FakeScrcpyPhone phone(adb, kSerial);
-        Device device(nullptr, nullptr, kSerial);
+        PhoneSession session;
+        auto &[adb, phone, device, watcher] = session;
         device.serverParamsSmallView()->setAudio(audio);
-        FrameWatcher watcher;
-        watcher.attach(device);
         QSignalSpy running(&device, &Device::runningChanged);
         QSignalSpy controllerChanged(&device, &Device::controllerChanged);
         QSignalSpy sizeChanged(&device, &Device::frameSizeChanged);
@@ -228,12 +245,8 @@ private Q_SLOTS:
     void stopDuringStartup()
     {
         QFETCH(QString, when);
-        FakeAdb adb;
-        addPackageList(adb);
-        FakeScrcpyPhone phone(adb, kSerial);
-        Device device(nullptr, nullptr, kSerial);
-        FrameWatcher watcher;
-        watcher.attach(device);
+        PhoneSession session;
+        auto &[adb, phone, device, watcher] = session;
 
         device.startScrcpySession();
         QPointer<ScrcpyServer> launcher = device.scrcpyServer();
@@ -261,8 +274,7 @@ private Q_SLOTS:
         QThreadPool::globalInstance()->waitForDone(kWaitMs);
         QTRY_VERIFY(phone.openReverses().isEmpty());
 
-        device.startScrcpySession();
-        QTRY_VERIFY_WITH_TIMEOUT(watcher.frames >= 1 && device.controller(), kWaitMs);
+        QVERIFY(session.mirror());
         QCOMPARE(watcher.lastSize, kGridFrame);
         device.stopScrcpySession();
     }
@@ -283,17 +295,12 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, command);
         QFETCH(QString, message);
-        FakeAdb adb;
-        addPackageList(adb);
-        FakeScrcpyPhone phone(adb, kSerial);
-        Device device(nullptr, nullptr, kSerial);
-        FrameWatcher watcher;
-        watcher.attach(device);
+        PhoneSession session;
+        auto &[adb, phone, device, watcher] = session;
         QSignalSpy messages(&device, &Device::deviceMessage);
         QSignalSpy clearFrame(&device, &Device::clearVideoFrameRequested);
 
-        device.startScrcpySession();
-        QTRY_VERIFY_WITH_TIMEOUT(watcher.frames >= 1 && device.controller(), kWaitMs);
+        QVERIFY(session.mirror());
         const QPointer<Controller> controller = device.controller();
         phone.send(command);
         QTRY_VERIFY_WITH_TIMEOUT(!device.running(), kWaitMs);
@@ -362,15 +369,10 @@ private Q_SLOTS:
     void connectionLost()
     {
         QFETCH(QString, which);
-        FakeAdb adb;
-        addPackageList(adb);
-        FakeScrcpyPhone phone(adb, kSerial);
-        Device device(nullptr, nullptr, kSerial);
-        FrameWatcher watcher;
-        watcher.attach(device);
+        PhoneSession session;
+        auto &[adb, phone, device, watcher] = session;
         QSignalSpy lost(&device, &Device::controlChannelDisconnected);
-        device.startScrcpySession();
-        QTRY_VERIFY_WITH_TIMEOUT(watcher.frames >= 1 && device.controller(), kWaitMs);
+        QVERIFY(session.mirror());
         const QPointer<Controller> controller = device.controller();
         ScrcpyServer *launcher = device.scrcpyServer();
         QTcpSocket *socket = which == "control" ? launcher->controlSocket() : launcher->videoSocket();
@@ -388,12 +390,8 @@ private Q_SLOTS:
     // (under the address sanitizer) no leak; the last one still mirrors.
     void manyStartStopCycles()
     {
-        FakeAdb adb;
-        addPackageList(adb);
-        FakeScrcpyPhone phone(adb, kSerial);
-        Device device(nullptr, nullptr, kSerial);
-        FrameWatcher watcher;
-        watcher.attach(device);
+        PhoneSession session;
+        auto &[adb, phone, device, watcher] = session;
         QElapsedTimer clock;
         clock.start();
         for (int cycle = 0; cycle < 100; ++cycle) {
@@ -428,10 +426,8 @@ private Q_SLOTS:
     // start of a restart.
     void parameterSetsAndViewSwitch()
     {
-        FakeAdb adb;
-        addPackageList(adb);
-        FakeScrcpyPhone phone(adb, kSerial);
-        Device device(nullptr, nullptr, kSerial);
+        PhoneSession session;
+        auto &[adb, phone, device, watcher] = session;
         QCOMPARE(device.serverParamsBigView()->maxSize(), 720);
         QCOMPARE(device.serverParamsBigView()->maxFps(), 30);
         QCOMPARE(device.serverParamsBigView()->bitRate(), 4000000);
