@@ -10,6 +10,7 @@
 #include "support/KorvanGuiTestMain.h"
 #include "support/fake_scrcpy_server/FakeScrcpyPhone.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
@@ -320,7 +321,7 @@ private Q_SLOTS:
         const int framesBefore = watcher.frames;
         device.startScrcpySession();
         QTRY_VERIFY_WITH_TIMEOUT(watcher.frames > framesBefore && device.controller(), kWaitMs);
-        device.stopScrcpySession();
+        // The device goes while it mirrors: its destruction ends the session.
     }
 
     // A capture error is shown only when the server ends without a picture
@@ -418,6 +419,70 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(watcher.frames > before, kWaitMs);
         device.stopScrcpySession();
         QTRY_VERIFY(phone.openReverses().isEmpty());
+    }
+
+    // The picture reaches callers on other threads and later: a snapshot
+    // delivered on the context's thread, never one of a session that ended
+    // meanwhile; screenshots with their busy flag.
+    void snapshotsAndScreenshots()
+    {
+        PhoneSession session;
+        auto &[adb, phone, device, watcher] = session;
+        QSignalSpy messages(&device, &Device::deviceMessage);
+        device.takeScreenshot();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().at(0).toString(), "Not Connected");
+        QVERIFY(!device.isScreenShotting());
+
+        QObject context;
+        QList<DeviceMirrorFrameSnapshot> delivered;
+        auto keep = [&delivered](const DeviceMirrorFrameSnapshot &snapshot) { delivered << snapshot; };
+        requestDeviceFrameSnapshot(nullptr, &context, keep);
+        QTRY_COMPARE(delivered.size(), 1);
+        QCOMPARE(delivered.last().stamp, 0);
+
+        QVERIFY(session.mirror());
+        // From a worker thread, through the blocking hand-over.
+        DeviceMirrorFrameSnapshot fromWorker;
+        QThread *worker = QThread::create([&] { fromWorker = device.latestFrameSnapshot(); });
+        worker->start();
+        QTRY_VERIFY(worker->isFinished());
+        delete worker;
+        QVERIFY(fromWorker.stamp >= 1);
+        QCOMPARE(fromWorker.image.size(), kGridFrame);
+
+        device.requestFrameSnapshot(&context, keep);
+        QTRY_COMPARE(delivered.size(), 2);
+        QVERIFY(delivered.last().stamp >= 1);
+        QCOMPARE(delivered.last().image.size(), kGridFrame);
+
+        // The session stops before the delivery: an empty snapshot.
+        device.requestFrameSnapshot(&context, keep);
+        device.stopScrcpySession();
+        QTest::qWait(100);
+        QVERIFY(delivered.size() == 2 || (delivered.size() == 3 && delivered.last().stamp == 0));
+
+        // A context gone before the delivery: no call at all.
+        QVERIFY(session.mirror());
+        const qsizetype before = delivered.size();
+        auto *shortLived = new QObject;
+        device.requestFrameSnapshot(shortLived, keep);
+        delete shortLived;
+        QTest::qWait(100);
+        QCOMPARE(delivered.size(), before);
+
+        QSignalSpy busy(&device, &Device::isScreenShottingChanged);
+        QSignalSpy action(&device, &Device::deviceActionMessage);
+        device.takeScreenshot();
+        QVERIFY(device.isScreenShotting());
+        device.takeScreenshot();
+        QTRY_VERIFY_WITH_TIMEOUT(!device.isScreenShotting(), kWaitMs);
+        QCOMPARE(busy.size(), 2);
+        QCOMPARE(action.size(), 1);
+        QCOMPARE(action.first().at(0).toString(), "Screenshot Saved");
+        const QString folder = action.first().at(4).toString();
+        QCOMPARE(QDir(folder).entryList({"*.jpg"}, QDir::Files).size(), 1);
+        device.stopScrcpySession();
     }
 
     // Which parameter set a session uses: the big view's own set and socket
