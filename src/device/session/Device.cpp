@@ -12,6 +12,7 @@
 #include "device/stream/AudioDecoder.h"
 #include "device/stream/AudioDemuxer.h"
 #include "device/stream/SimpleAudioPlayer.h"
+#include "device/stream/StreamReading.h"
 #include "device/stream/VideoDecoder.h"
 #include "device/stream/VideoDemuxer.h"
 
@@ -78,10 +79,20 @@ Result onDecoderThread(QMutex &lock, const std::atomic<VideoDecoder *> &shared,
     VideoDecoder *decoder = shared.load(std::memory_order_acquire);
     if (!decoder)
         return Result{};
+    // The result crosses back under Qt's event-queue lock, which thread
+    // sanitizers cannot see: the hand-over is announced both ways.
     Result result{};
+    announceHandOver(&result);
     if (!QMetaObject::invokeMethod(
-            decoder, [decoder, &fn] { return fn(decoder); }, Qt::BlockingQueuedConnection, &result))
+            decoder,
+            [decoder, &fn, &result] {
+                acceptHandOver(&result);
+                result = fn(decoder);
+                announceHandOver(&result);
+            },
+            Qt::BlockingQueuedConnection))
         return Result{};
+    acceptHandOver(&result);
     return result;
 }
 
