@@ -1,0 +1,727 @@
+#include "device/session/Device.h"
+
+#include "app/KorvanLogging.h"
+#include "app/LogCategories.h"
+#include "device/adb/AdbPhoneOperations.h"
+#include "device/control/ControlMsg.h"
+#include "device/control/Controller.h"
+#include "device/scrcpy/ScrcpyServer.h"
+#include "device/scrcpy/ScrcpyServerOutput.h"
+#include "device/scrcpy/ServerParams.h"
+#include "device/session/DeviceMessageReceiver.h"
+#include "device/stream/AudioDecoder.h"
+#include "device/stream/AudioDemuxer.h"
+#include "device/stream/SimpleAudioPlayer.h"
+#include "device/stream/StreamReading.h"
+#include "device/stream/VideoDecoder.h"
+#include "device/stream/VideoDemuxer.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+#include <QtCore/QThread>
+#include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
+
+#include <mutex>
+#include <utility>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+namespace {
+
+const char *boolText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+// The launcher makes the reader of the phone's device messages on each
+// control connection; this layer owns that reader.
+void installDeviceMessageReceiverFactory()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ScrcpyServer::setDeviceMessageReceiverFactory([](QObject *parent, QTcpSocket *socket) -> QObject * {
+            return new DeviceMessageReceiver(parent, socket);
+        });
+    });
+}
+
+bool isPlanarYuv420(int format)
+{
+    return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
+}
+
+DeviceMirrorFrameSnapshot readSnapshot(VideoDecoder *decoder)
+{
+    DeviceMirrorFrameSnapshot snapshot;
+    snapshot.image = decoder->latestFrameImage();
+    snapshot.stamp = snapshot.image.isNull() ? 0 : decoder->decodedFrameCount();
+    return snapshot;
+}
+
+// Runs fn with the decoder on the decoder's thread and returns its result:
+// directly on that thread, otherwise through a blocking queued call.
+template<typename Result, typename Fn>
+Result onDecoderThread(QMutex &lock, const std::atomic<VideoDecoder *> &shared,
+                       const std::atomic<QThread *> &sharedThread, Fn fn)
+{
+    if (sharedThread.load(std::memory_order_acquire) == QThread::currentThread()) {
+        // Only this thread deletes the decoder, so it cannot go meanwhile.
+        if (VideoDecoder *decoder = shared.load(std::memory_order_acquire))
+            return fn(decoder);
+        return Result{};
+    }
+    QMutexLocker locker(&lock);
+    VideoDecoder *decoder = shared.load(std::memory_order_acquire);
+    if (!decoder)
+        return Result{};
+    // The result crosses back under Qt's event-queue lock, which thread
+    // sanitizers cannot see: the hand-over is announced both ways.
+    Result result{};
+    announceHandOver(&result);
+    if (!QMetaObject::invokeMethod(
+            decoder,
+            [decoder, &fn, &result] {
+                acceptHandOver(&result);
+                result = fn(decoder);
+                announceHandOver(&result);
+            },
+            Qt::BlockingQueuedConnection))
+        return Result{};
+    acceptHandOver(&result);
+    return result;
+}
+
+} // namespace
+
+Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
+    : QObject(parent)
+    , m_serial(serial)
+    , m_deviceGroup(group)
+{
+    installDeviceMessageReceiverFactory();
+
+    m_installedPackagesWatcher = new QFutureWatcher<QStringList>(this);
+    connect(m_installedPackagesWatcher, &QFutureWatcher<QStringList>::finished, this,
+            &Device::handleInstalledPackagesFinished);
+    QTimer::singleShot(0, this, &Device::refreshInstalledPackages);
+
+    m_serverParamsSmallView = new ServerParams(this);
+    m_serverParamsBigView = new ServerParams(this);
+    m_providerServerParamsSmallView = new ServerParams(this);
+    m_providerServerParamsBigView = new ServerParams(this);
+
+    for (ServerParams *bigView : {m_serverParamsBigView, m_providerServerParamsBigView}) {
+        bigView->setMaxSize(kBigViewMaxSize);
+        bigView->setMaxFps(kBigViewMaxFps);
+        bigView->setBitRate(kBigViewBitRate);
+    }
+    syncProviderServerParams();
+}
+
+Device::~Device()
+{
+    stopProviderStream();
+    if (m_server)
+        stopScrcpySession();
+    // Whatever a failed or ended run left behind.
+    releaseStreamPipeline();
+    // A package-list task still running reads only its own copy of the
+    // serial; its result is dropped with the watcher.
+    m_installedPackagesWatcher->disconnect(this);
+}
+
+Controller *Device::controller() const
+{
+    return m_controller.data();
+}
+
+ServerParams *Device::currentServerParams() const
+{
+    return m_isBigView ? m_serverParamsBigView : m_serverParamsSmallView;
+}
+
+ServerParams *Device::sessionServerParams() const
+{
+    const bool provider = m_providerSessionCount > 0 && m_providerSettingsActive;
+    if (provider)
+        return m_isBigView ? m_providerServerParamsBigView : m_providerServerParamsSmallView;
+    return currentServerParams();
+}
+
+void Device::syncProviderServerParams()
+{
+    const std::pair<ServerParams *, ServerParams *> pairs[] = {
+        {m_serverParamsSmallView, m_providerServerParamsSmallView},
+        {m_serverParamsBigView, m_providerServerParamsBigView}};
+    for (const auto &[from, to] : pairs) {
+        to->setMaxSize(from->maxSize());
+        to->setMaxFps(from->maxFps());
+        to->setBitRate(from->bitRate());
+        to->setKeyframeInterval(from->keyframeInterval());
+        to->setAudio(from->audio());
+    }
+    for (const auto &[from, to] : pairs)
+        to->setGamepadUhidEnabled(from->gamepadUhidEnabled());
+}
+
+void Device::stopProviderStream()
+{
+    KV_DEBUG(logShare) << "stopProviderStream(all)"
+                       << "serial=" << m_serial << "sessionCount=" << m_providerSessionCount;
+    m_providerSessionCount = 0;
+    m_providerSettingsActive = false;
+    syncProviderServerParams();
+}
+
+void Device::startScrcpySession()
+{
+    KV_DEBUG(logDevice) << "startScrcpySession"
+                        << "serial=" << m_serial << "serverExists=" << boolText(m_server != nullptr)
+                        << "providerSessions=" << m_providerSessionCount;
+    if (m_server)
+        return;
+
+    ServerParams *params = sessionServerParams();
+    const bool providerSets = params == m_providerServerParamsSmallView || params == m_providerServerParamsBigView;
+
+    m_serverErrorReported = false;
+    m_pendingCaptureError.clear();
+    m_shutdownRequested = false;
+    params->clipboardAutosync = false;
+    if (m_clipboardControlAvailable) {
+        m_clipboardControlAvailable = false;
+        Q_EMIT adbCompatibilityChanged();
+    }
+    // The big view plays sound when the grid does.
+    if (m_isBigView)
+        params->setAudio(providerSets ? m_providerServerParamsSmallView->audio() : m_serverParamsSmallView->audio());
+    params->setDeviceSerial(m_serial);
+    params->setSocketName(QStringLiteral("scrcpy_%1").arg(params->scidHex()));
+
+    m_deviceDefaultRetryActive = m_videoCodecRetryPending;
+    m_videoCodecRetryPending = false;
+
+    m_server = new ScrcpyServer(this, params, m_deviceDefaultRetryActive);
+    connect(m_server, &ScrcpyServer::output, this, &Device::handleServerOutput);
+    connect(m_server, &ScrcpyServer::stopped, this, &Device::handleServerStopped);
+    connect(m_server, &ScrcpyServer::videoSocketConnected, this, &Device::handleVideoSocketConnected);
+    connect(m_server, &ScrcpyServer::videoSocketDisconnected, this, &Device::handleVideoSocketDisconnected);
+    connect(m_server, &ScrcpyServer::audioSocketConnected, this, &Device::handleAudioSocketConnected);
+    connect(m_server, &ScrcpyServer::audioSocketDisconnected, this, &Device::handleAudioSocketDisconnected);
+    connect(m_server, &ScrcpyServer::controlSocketConnected, this, &Device::handleControlSocketConnected);
+    connect(m_server, &ScrcpyServer::controlSocketDisconnected, this, &Device::handleControlSocketDisconnected);
+    connect(m_server, &ScrcpyServer::deviceClipboardTextReceived, this, [this](const QString &text) {
+        updateDeviceClipboardCache(text);
+        Q_EMIT deviceClipboardTextReceived(text);
+    });
+    connect(m_server, &ScrcpyServer::clipboardAckReceived, this,
+            [this](quint64 sequence) { Q_EMIT clipboardAckReceived(sequence); });
+    connect(m_server, &ScrcpyServer::startupFinished, this, &Device::handleStartupFinished);
+
+    Q_EMIT runningChanged();
+    m_server->startScrcpyServer();
+}
+
+void Device::stopScrcpySession()
+{
+    KV_DEBUG(logDevice) << "stopScrcpySession"
+                        << "serial=" << m_serial << "serverExists=" << boolText(m_server != nullptr)
+                        << "running=" << boolText(running()) << "providerSessions=" << m_providerSessionCount;
+    releaseInputCapture(QStringLiteral("stopScrcpySession"));
+    m_pendingCaptureError.clear();
+    m_videoCodecRetryPending = false;
+    m_deviceDefaultRetryActive = false;
+    if (!m_server)
+        return;
+
+    // The video connection's end, reported during this call, tears the
+    // pipeline down; a run stopped before its video arrived has none.
+    ScrcpyServer *server = m_server;
+    server->stopScrcpyServer();
+    releaseStreamPipeline();
+    server->disconnect(this);
+    m_server = nullptr;
+    // A stop may come from inside one of the launcher's own signals.
+    server->deleteLater();
+    Q_EMIT runningChanged();
+    Q_EMIT clearVideoFrameRequested();
+    if (m_controller)
+        dropController();
+}
+
+void Device::restartScrcpySession()
+{
+    stopScrcpySession();
+    QTimer::singleShot(kRestartDelayMs, this, &Device::startScrcpySession);
+}
+
+void Device::setIsBigView(bool isBigView)
+{
+    m_isBigView = isBigView;
+    stopScrcpySession();
+    QTimer::singleShot(kRestartDelayMs, this, &Device::startScrcpySession);
+    Q_EMIT isBigViewChanged();
+}
+
+void Device::setIsBigViewNoRestart(bool isBigView)
+{
+    m_isBigView = isBigView;
+    Q_EMIT isBigViewChanged();
+}
+
+void Device::removeFromDeviceGroup()
+{
+    stopScrcpySession();
+    if (m_wifiSwitchInProgress)
+        return;
+    // Leaving the group is the group's work; without one the phone stays.
+}
+
+void Device::refreshInstalledPackages()
+{
+    if (m_installedPackagesRefreshRunning)
+        return;
+    const QString serial = m_serial.trimmed();
+    if (serial.isEmpty())
+        return;
+    m_installedPackagesRefreshRunning = true;
+    m_installedPackagesWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), adbListPackages, serial));
+}
+
+void Device::handleInstalledPackagesFinished()
+{
+    m_installedPackagesRefreshRunning = false;
+    const QStringList packages = m_installedPackagesWatcher->future().resultCount() > 0
+                                     ? m_installedPackagesWatcher->result()
+                                     : QStringList();
+    const bool changed = packages != m_installedPackages;
+    m_installedPackages = packages;
+    m_installedPackagesLoaded = true;
+    KV_DEBUG(logDevice) << "device installed packages refreshed"
+                        << "serial=" << m_serial << "count=" << packages.size();
+    if (changed)
+        Q_EMIT installedPackagesChanged();
+}
+
+void Device::setShowSize(QSize size)
+{
+    m_showSize = size;
+}
+
+void Device::setFrameSize(QSize size)
+{
+    if (size == m_frameSize)
+        return;
+    m_frameSize = size;
+    Q_EMIT frameSizeChanged();
+}
+
+void Device::setIsHostDevice(bool isHostDevice)
+{
+    m_isHostDevice = isHostDevice;
+    Q_EMIT isHostDeviceChanged();
+}
+
+void Device::setIsScreenShotting(bool screenShotting)
+{
+    m_isScreenShotting = screenShotting;
+    Q_EMIT isScreenShottingChanged();
+}
+
+void Device::takeScreenshot()
+{
+    if (m_isScreenShotting)
+        return;
+    if (!m_videoDecoder || !running()) {
+        Q_EMIT deviceMessage(tr("Not Connected"), QStringLiteral("error"), kNotConnectedTimeoutMs);
+        return;
+    }
+    setIsScreenShotting(true);
+    QMetaObject::invokeMethod(m_videoDecoder, &VideoDecoder::takeScreenshot, Qt::QueuedConnection);
+}
+
+void Device::notifyInfo(const QString &message)
+{
+    Q_EMIT deviceMessage(message, QStringLiteral("info"), kInfoTimeoutMs);
+}
+
+void Device::notifySuccess(const QString &message)
+{
+    Q_EMIT deviceMessage(message, QStringLiteral("success"), kSuccessTimeoutMs);
+}
+
+void Device::notifyError(const QString &message)
+{
+    Q_EMIT deviceMessage(message, QStringLiteral("error"), kErrorTimeoutMs);
+}
+
+void Device::emitDeviceMessage(const QString &message, const QString &type, int timeoutMs)
+{
+    Q_EMIT deviceMessage(message, type, timeoutMs);
+}
+
+void Device::emitDeviceActionMessage(const QString &message, const QString &type, int timeoutMs,
+                                     const QString &actionText, const QString &folderPath)
+{
+    Q_EMIT deviceActionMessage(message, type, timeoutMs, actionText, folderPath);
+}
+
+void Device::updateDeviceClipboardCache(const QString &text)
+{
+    m_deviceClipboardCache = text;
+    m_deviceClipboardCacheValid = true;
+    KV_DEBUG(logDevice) << "device clipboard cache updated"
+                        << "serial=" << m_serial << "length=" << text.size();
+}
+
+// ---- Server output and end ------------------------------------------------
+
+void Device::handleServerOutput(const QByteArray &data)
+{
+    if (m_serverErrorReported)
+        return;
+    const QStringList parts = QString::fromUtf8(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const ScrcpyServerOutputLine line = parseScrcpyServerOutputLine(part.trimmed());
+        if (line.kind == ScrcpyServerOutputKind::None)
+            continue;
+        if (m_shutdownRequested) {
+            KV_DEBUG(logDevice) << "suppress scrcpy server error after shutdown request"
+                                << "serial=" << m_serial << "message=" << line.message;
+            continue;
+        }
+        if (line.kind == ScrcpyServerOutputKind::CaptureError) {
+            m_pendingCaptureError = line.message;
+            KV_DEBUG(logDevice) << "scrcpy server capture error; waiting for server retry"
+                                << "serial=" << m_serial << "message=" << line.message;
+            continue;
+        }
+        m_serverErrorReported = true;
+        m_pendingCaptureError.clear();
+        Q_EMIT deviceMessage(line.message, QStringLiteral("error"), kErrorTimeoutMs);
+        return;
+    }
+}
+
+void Device::handleServerStopped(int exitCode, QProcess::ExitStatus status)
+{
+    const bool reported = std::exchange(m_serverErrorReported, false);
+    const QString pending = std::exchange(m_pendingCaptureError, QString());
+    const bool shutdown = std::exchange(m_shutdownRequested, false);
+    KV_DEBUG(logDevice) << "handleServerStopped"
+                        << "serial=" << m_serial << "exitCode=" << exitCode << "exitStatus=" << int(status)
+                        << "shutdownRequested=" << boolText(shutdown) << "providerSessions=" << m_providerSessionCount;
+    m_deviceDefaultRetryActive = false;
+    if (m_server) {
+        // This runs inside the launcher's own signal.
+        m_server->disconnect(this);
+        m_server->deleteLater();
+        m_server = nullptr;
+        releaseStreamPipeline();
+        Q_EMIT runningChanged();
+        Q_EMIT clearVideoFrameRequested();
+    }
+    if (!reported && !shutdown && !pending.isEmpty())
+        Q_EMIT deviceMessage(pending, QStringLiteral("error"), kErrorTimeoutMs);
+}
+
+void Device::handleStartupFinished(bool success)
+{
+    if (success || !m_server)
+        return;
+    qWarning().noquote() << "Device::startScrcpySession failed to start scrcpy server for" << m_serial;
+    m_deviceDefaultRetryActive = false;
+    m_server->disconnect(this);
+    m_server->deleteLater();
+    m_server = nullptr;
+    releaseStreamPipeline();
+    Q_EMIT runningChanged();
+    removeFromDeviceGroup();
+}
+
+// ---- Stream pipeline ------------------------------------------------------
+
+void Device::handleVideoSocketConnected()
+{
+    releaseStreamPipeline();
+    if (!m_server || !m_server->videoSocket())
+        return;
+
+    m_decoderThread = new QThread(this);
+    m_decoderThread->setObjectName(QStringLiteral("VideoDecodeThread-%1").arg(m_serial));
+    m_videoDecoder = new VideoDecoder(this, nullptr);
+    connect(m_videoDecoder, &VideoDecoder::frameDeliveryRequested, this, &Device::handleDecodedVideoFrameAvailable,
+            Qt::QueuedConnection);
+    // No recorder is plugged into the readers yet.
+    m_videoDemuxer = new VideoDemuxer(m_server->videoSocket(), nullptr, m_videoDecoder, this);
+    m_videoDecoder->setDemuxer(m_videoDemuxer);
+    m_videoDecoder->moveToThread(m_decoderThread);
+    m_decoderThread->start();
+    m_sharedDecoderThread.store(m_decoderThread, std::memory_order_release);
+    m_sharedDecoder.store(m_videoDecoder, std::memory_order_release);
+}
+
+void Device::handleVideoSocketDisconnected()
+{
+    releaseInputCapture(QStringLiteral("videoSocketDisconnected"));
+    releaseStreamPipeline();
+}
+
+void Device::releaseStreamPipeline()
+{
+    if (m_videoDemuxer)
+        m_videoDemuxer->stop();
+    if (m_videoDecoder) {
+        // Readers on other threads stop reaching the decoder first; those
+        // already waiting on the decoder thread are let finish.
+        m_sharedDecoder.store(nullptr, std::memory_order_release);
+        {
+            QMutexLocker lock(&m_decoderAccessLock);
+        }
+        VideoDecoder *decoder = m_videoDecoder;
+        m_videoDecoder = nullptr;
+        if (m_decoderThread && m_decoderThread->isRunning()) {
+            QMetaObject::invokeMethod(decoder, [decoder] { decoder->setStopped(true); },
+                                      Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(decoder, [decoder] { delete decoder; }, Qt::BlockingQueuedConnection);
+        } else {
+            delete decoder;
+        }
+    }
+    delete m_videoDemuxer;
+    m_videoDemuxer = nullptr;
+    if (m_decoderThread) {
+        m_sharedDecoderThread.store(nullptr, std::memory_order_release);
+        m_decoderThread->quit();
+        m_decoderThread->wait();
+        delete m_decoderThread;
+        m_decoderThread = nullptr;
+    }
+    delete m_audioDemuxer;
+    m_audioDemuxer = nullptr;
+    delete m_audioDecoder;
+    m_audioDecoder = nullptr;
+    delete m_audioPlayer;
+    m_audioPlayer = nullptr;
+    if (m_controller)
+        dropController();
+}
+
+void Device::handleDecodedVideoFrameAvailable()
+{
+    if (!m_videoDecoder)
+        return;
+    if (AVFrame *frame = m_videoDecoder->takePendingFrame())
+        handleDecodedVideoFrame(frame);
+}
+
+void Device::handleDecodedVideoFrame(AVFrame *frame)
+{
+    if (!frame || frame->width <= 0 || frame->height <= 0) {
+        av_frame_free(&frame);
+        return;
+    }
+    if (!m_pendingCaptureError.isEmpty()) {
+        KV_DEBUG(logDevice) << "scrcpy server recovered from capture error"
+                            << "serial=" << m_serial;
+        m_pendingCaptureError.clear();
+    }
+    if (m_server)
+        m_server->markVideoFrameDecoded();
+
+    setFrameSize(QSize(frame->width, frame->height));
+    if (isPlanarYuv420(frame->format)) {
+        Q_EMIT yuvFrameReady(frame->width, frame->height, frame->data[0], frame->linesize[0], frame->data[1],
+                             frame->linesize[1], frame->data[2], frame->linesize[2]);
+    } else {
+        const QImage image = frameToImage(frame, 0, m_frameScaler);
+        if (!image.isNull())
+            Q_EMIT frameReady(image);
+    }
+    av_frame_free(&frame);
+}
+
+void Device::handleAudioSocketConnected()
+{
+    KV_DEBUG(logAudio) << "audio socket connected serial=" << m_serial;
+    if (!m_server || !m_server->audioSocket())
+        return;
+    if (!m_audioPlayer) {
+        m_audioPlayer = new SimpleAudioPlayer(this);
+        KV_DEBUG(logAudio) << "device audio player created"
+                           << "serial=" << m_serial;
+    }
+    // A reconnection within the same run replaces the earlier readers.
+    delete m_audioDemuxer;
+    m_audioDemuxer = nullptr;
+    delete m_audioDecoder;
+    m_audioDecoder = new AudioDecoder(this);
+    connect(m_audioDecoder, &AudioDecoder::frameDecoded, this, &Device::handleDecodedAudioFrame,
+            Qt::DirectConnection);
+    m_audioDemuxer = new AudioDemuxer(m_server->audioSocket(), nullptr, m_audioDecoder);
+    m_audioDecoder->setDemuxer(m_audioDemuxer);
+}
+
+void Device::handleAudioSocketDisconnected()
+{
+}
+
+void Device::handleDecodedAudioFrame(AVFrame *frame)
+{
+    if (!frame)
+        return;
+    if (m_audioPlayer) {
+        const QByteArray pcm = m_audioPlayer->convertFrame(frame);
+        if (!pcm.isEmpty()) {
+            if (!m_audioPlayer->isStarted())
+                m_audioPlayer->start();
+            m_audioPlayer->enqueuePcm(pcm);
+        }
+    }
+    av_frame_free(&frame);
+}
+
+void Device::handleControlSocketConnected()
+{
+    if (!m_server || !m_server->controlSocket()) {
+        qWarning().noquote() << "Device::handleControlSocketConnected - control socket missing";
+        return;
+    }
+    auto *controller = new Controller(this, m_server->controlSocket());
+    controller->setSizeSources([this] { return m_frameSize; }, [this] { return m_showSize; });
+    setController(controller);
+    controller->setClipboardAllowed(m_clipboardControlAvailable);
+}
+
+void Device::handleControlSocketDisconnected()
+{
+    releaseInputCapture(QStringLiteral("controlSocketDisconnected"));
+    if (m_controller)
+        dropController();
+    Q_EMIT controlChannelDisconnected();
+}
+
+void Device::setController(Controller *controller)
+{
+    if (controller == m_controller.data())
+        return;
+    if (m_controller)
+        dropController();
+    m_controller = controller;
+    if (!controller)
+        return;
+    connect(controller, &Controller::messageSent, this, &Device::handleMessageSent);
+    Q_EMIT controllerChanged();
+}
+
+void Device::dropController()
+{
+    Controller *controller = m_controller.data();
+    m_controller.clear();
+    if (!controller)
+        return;
+    controller->disconnect(this);
+    disconnect(controller);
+    Q_EMIT controllerChanged();
+    // A call in progress on it completes first.
+    controller->deleteLater();
+}
+
+void Device::handleMessageSent(const ControlMsg &message)
+{
+    // Group control replays the host's messages on the other phones once the
+    // phone's group takes them.
+    Q_UNUSED(message);
+}
+
+void Device::releaseInputCapture(const QString &reason)
+{
+    KV_DEBUG(logDevice) << "release input capture for stopped session"
+                        << "serial=" << m_serial << "reason=" << reason << "hasAdapter=" << false
+                        << "hasController=" << boolText(m_controller != nullptr);
+}
+
+void Device::pushEncodedVideoToProviders(const QByteArray &payload, bool isConfig, bool isKeyFrame, qint64 pts)
+{
+    // No viewer's stream engine exists yet to take the packets.
+    Q_UNUSED(payload);
+    Q_UNUSED(isConfig);
+    Q_UNUSED(isKeyFrame);
+    Q_UNUSED(pts);
+}
+
+// ---- The current picture --------------------------------------------------
+
+DeviceMirrorFrameSnapshot Device::latestFrameSnapshot() const
+{
+    return onDecoderThread<DeviceMirrorFrameSnapshot>(m_decoderAccessLock, m_sharedDecoder, m_sharedDecoderThread,
+                                                      [](VideoDecoder *decoder) { return readSnapshot(decoder); });
+}
+
+QImage Device::latestFrameImage() const
+{
+    return latestFrameSnapshot().image;
+}
+
+AVFrame *Device::cloneLatestDecodedFrame() const
+{
+    return onDecoderThread<AVFrame *>(m_decoderAccessLock, m_sharedDecoder, m_sharedDecoderThread,
+                                      [](VideoDecoder *decoder) { return decoder->cloneLatestFrame(); });
+}
+
+void Device::requestFrameSnapshot(QObject *context, std::function<void(const DeviceMirrorFrameSnapshot &)> callback)
+{
+    if (!context || !callback)
+        return;
+    const QPointer<QObject> guardedContext(context);
+    const QPointer<Device> guardedDevice(this);
+    auto deliver = [guardedContext, callback](const DeviceMirrorFrameSnapshot &snapshot) {
+        if (QObject *target = guardedContext.data()) {
+            QMetaObject::invokeMethod(target, [guardedContext, callback, snapshot] {
+                if (guardedContext)
+                    callback(snapshot);
+            }, Qt::QueuedConnection);
+        }
+    };
+
+    QMutexLocker lock(&m_decoderAccessLock);
+    VideoDecoder *decoder = m_sharedDecoder.load(std::memory_order_acquire);
+    if (!decoder) {
+        deliver({});
+        return;
+    }
+    const QPointer<VideoDecoder> guardedDecoder(decoder);
+    QMetaObject::invokeMethod(decoder, [guardedDevice, guardedDecoder, deliver, decoder, this] {
+        if (!guardedDecoder)
+            return;
+        const DeviceMirrorFrameSnapshot snapshot = readSnapshot(decoder);
+        // The check that the session still runs with this decoder happens
+        // where the device lives.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guardedDevice, guardedDecoder, deliver, snapshot, this] {
+            const bool current = guardedDevice && guardedDecoder && m_sharedDecoder.load() == guardedDecoder.data()
+                                 && running();
+            deliver(current ? snapshot : DeviceMirrorFrameSnapshot{});
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
+void requestDeviceFrameSnapshot(Device *device, QObject *context,
+                                std::function<void(const DeviceMirrorFrameSnapshot &)> callback)
+{
+    if (!context || !callback)
+        return;
+    if (!device) {
+        const QPointer<QObject> guardedContext(context);
+        QMetaObject::invokeMethod(context, [guardedContext, callback] {
+            if (guardedContext)
+                callback({});
+        }, Qt::QueuedConnection);
+        return;
+    }
+    device->requestFrameSnapshot(context, std::move(callback));
+}

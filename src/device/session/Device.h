@@ -1,0 +1,240 @@
+#pragma once
+
+#include "device/session/DeviceMirrorFrameSnapshot.h"
+#include "device/stream/FrameImage.h"
+#include "device/stream/StreamOwner.h"
+
+#include <QtCore/QFutureWatcher>
+#include <QtCore/QMutex>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QProcess>
+#include <QtCore/QSize>
+#include <QtCore/QStringList>
+#include <QtGui/QImage>
+
+#include <atomic>
+#include <functional>
+
+class AudioDecoder;
+class AudioDemuxer;
+class ControlMsg;
+class Controller;
+class DeviceGroup;
+class QThread;
+class ScrcpyServer;
+class ServerParams;
+class SimpleAudioPlayer;
+class VideoDecoder;
+class VideoDemuxer;
+struct AVFrame;
+
+Q_MOC_INCLUDE("device/control/Controller.h")
+Q_MOC_INCLUDE("device/scrcpy/ServerParams.h")
+
+// One phone attached to the computer, on the main thread: its mirroring
+// session (one scrcpy server run, the video, audio and control connections of
+// that run and the stream pipeline on them), its Controller while the control
+// connection is up, and the launch parameters of its views.
+//
+// Session states: idle (no launcher), starting (launcher, no video yet),
+// mirroring (launcher and stream pipeline; a Controller once the control
+// connection is in).
+class Device : public QObject, public StreamOwner
+{
+    Q_OBJECT
+    Q_PROPERTY(QString adbConnectionSerial READ adbConnectionSerial CONSTANT)
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    Q_PROPERTY(bool isBigView READ isBigView NOTIFY isBigViewChanged)
+    Q_PROPERTY(ServerParams *serverParamsSmallView READ serverParamsSmallView CONSTANT)
+    Q_PROPERTY(ServerParams *serverParamsBigView READ serverParamsBigView CONSTANT)
+    Q_PROPERTY(bool isHostDevice READ isHostDevice NOTIFY isHostDeviceChanged)
+    Q_PROPERTY(bool isScreenShotting READ isScreenShotting NOTIFY isScreenShottingChanged)
+    Q_PROPERTY(QStringList installedPackages READ installedPackages NOTIFY installedPackagesChanged)
+    Q_PROPERTY(Controller *controller READ controller NOTIFY controllerChanged)
+
+public:
+    // Launch parameters of the big view at construction.
+    static constexpr int kBigViewMaxSize = 720;
+    static constexpr int kBigViewMaxFps = 30;
+    static constexpr int kBigViewBitRate = 4000000;
+    // Delay before the start that follows a restart or a view switch.
+    static constexpr int kRestartDelayMs = 1000;
+    // Display times of the notices, in milliseconds.
+    static constexpr int kInfoTimeoutMs = 100000;
+    static constexpr int kSuccessTimeoutMs = 8000;
+    static constexpr int kErrorTimeoutMs = 5000;
+    static constexpr int kNotConnectedTimeoutMs = 2000;
+
+    Device(QObject *parent, DeviceGroup *group, const QString &serial);
+    ~Device() override;
+
+    // Session.
+    Q_INVOKABLE void startScrcpySession();
+    Q_INVOKABLE void stopScrcpySession();
+    Q_INVOKABLE void restartScrcpySession();
+    Q_INVOKABLE void setIsBigView(bool isBigView);
+    Q_INVOKABLE void setIsBigViewNoRestart(bool isBigView);
+    Q_INVOKABLE void removeFromDeviceGroup();
+    Q_INVOKABLE void refreshInstalledPackages();
+    Q_INVOKABLE void setShowSize(QSize size);
+    Q_INVOKABLE void setFrameSize(QSize size);
+    Q_INVOKABLE void takeScreenshot();
+
+    QString adbConnectionSerial() const override { return m_serial; }
+    bool running() const { return m_server != nullptr; }
+    bool isBigView() const { return m_isBigView; }
+    bool isHostDevice() const { return m_isHostDevice; }
+    void setIsHostDevice(bool isHostDevice);
+    bool isScreenShotting() const { return m_isScreenShotting; }
+    QStringList installedPackages() const { return m_installedPackages; }
+    bool installedPackagesLoaded() const { return m_installedPackagesLoaded; }
+    Controller *controller() const;
+    DeviceGroup *deviceGroup() const { return m_deviceGroup; }
+    QSize frameSize() const { return m_frameSize; }
+    QSize showSize() const { return m_showSize; }
+
+    // Launch parameters.
+    ServerParams *serverParamsSmallView() const { return m_serverParamsSmallView; }
+    ServerParams *serverParamsBigView() const { return m_serverParamsBigView; }
+    ServerParams *providerServerParamsSmallView() const { return m_providerServerParamsSmallView; }
+    ServerParams *providerServerParamsBigView() const { return m_providerServerParamsBigView; }
+    // The view set of the view shown; never a provider set.
+    ServerParams *currentServerParams() const;
+    // The set a session started now would use.
+    ServerParams *sessionServerParams() const;
+    void syncProviderServerParams();
+    bool providerSettingsActive() const { return m_providerSettingsActive; }
+    void setProviderSettingsActive(bool active) { m_providerSettingsActive = active; }
+    // Ends every viewer's provider stream.
+    void stopProviderStream();
+
+    // The running launcher (null while idle).
+    ScrcpyServer *scrcpyServer() const { return m_server; }
+
+    // Phone clipboard.
+    void updateDeviceClipboardCache(const QString &text);
+    QString deviceClipboardCache() const { return m_deviceClipboardCache; }
+    bool deviceClipboardCacheValid() const { return m_deviceClipboardCacheValid; }
+    bool clipboardControlAvailable() const { return m_clipboardControlAvailable; }
+
+    // The picture the phone shows now. Callable from any thread; a thread
+    // other than the decoder's waits for the decoder thread to answer.
+    DeviceMirrorFrameSnapshot latestFrameSnapshot() const;
+    QImage latestFrameImage() const;
+    // A copy of the last decoded frame that the caller frees, or null.
+    AVFrame *cloneLatestDecodedFrame() const;
+    // Delivers a snapshot to the callback on the context's thread, at most
+    // once; an empty one when the session ended or was replaced meanwhile.
+    void requestFrameSnapshot(QObject *context, std::function<void(const DeviceMirrorFrameSnapshot &)> callback);
+
+    // Notices for the user.
+    void notifyInfo(const QString &message);
+    void notifySuccess(const QString &message);
+    void notifyError(const QString &message) override;
+    void emitDeviceMessage(const QString &message, const QString &type, int timeoutMs);
+    void emitDeviceActionMessage(const QString &message, const QString &type, int timeoutMs,
+                                 const QString &actionText, const QString &folderPath) override;
+    void setIsScreenShotting(bool screenShotting) override;
+
+    // StreamOwner.
+    QObject *streamOwnerObject() override { return this; }
+    void pushEncodedVideoToProviders(const QByteArray &payload, bool isConfig, bool isKeyFrame, qint64 pts) override;
+
+    // Launcher and pipeline handlers.
+    void handleServerOutput(const QByteArray &data);
+    void handleServerStopped(int exitCode, QProcess::ExitStatus status);
+    void handleStartupFinished(bool success);
+    void handleVideoSocketConnected();
+    void handleVideoSocketDisconnected();
+    void handleAudioSocketConnected();
+    void handleAudioSocketDisconnected();
+    void handleControlSocketConnected();
+    void handleControlSocketDisconnected();
+    void handleDecodedVideoFrameAvailable();
+    // Takes ownership of the frame and frees it.
+    void handleDecodedVideoFrame(AVFrame *frame);
+    void handleDecodedAudioFrame(AVFrame *frame);
+    void handleMessageSent(const ControlMsg &message);
+    void releaseInputCapture(const QString &reason);
+    void releaseStreamPipeline();
+    void setController(Controller *controller);
+
+Q_SIGNALS:
+    void runningChanged();
+    void isBigViewChanged();
+    void isHostDeviceChanged();
+    void isScreenShottingChanged();
+    void clearVideoFrameRequested();
+    void installedPackagesChanged();
+    void deviceMessage(const QString &message, const QString &type, int timeout);
+    void deviceActionMessage(const QString &message, const QString &type, int timeout, const QString &actionText,
+                             const QString &folderPath);
+    void frameSizeChanged();
+    // The planes are valid only during the emission: receivers copy them.
+    void yuvFrameReady(int width, int height, const uint8_t *yData, int yStride, const uint8_t *uData,
+                       int uStride, const uint8_t *vData, int vStride);
+    void frameReady(const QImage &frame);
+    void controllerChanged();
+    void controlChannelDisconnected();
+    void deviceClipboardTextReceived(const QString &text);
+    void clipboardAckReceived(qulonglong sequence);
+    void adbCompatibilityChanged();
+
+private:
+    void dropController();
+    void handleInstalledPackagesFinished();
+
+    QString m_serial;
+    DeviceGroup *m_deviceGroup = nullptr;
+    bool m_isBigView = false;
+    bool m_isHostDevice = false;
+    bool m_isScreenShotting = false;
+    bool m_wifiSwitchInProgress = false;
+    QSize m_showSize{0, 0};
+    QSize m_frameSize{0, 0};
+
+    QPointer<Controller> m_controller;
+
+    QFutureWatcher<QStringList> *m_installedPackagesWatcher = nullptr;
+    QStringList m_installedPackages;
+    bool m_installedPackagesLoaded = false;
+    bool m_installedPackagesRefreshRunning = false;
+
+    QString m_deviceClipboardCache;
+    bool m_deviceClipboardCacheValid = false;
+
+    ServerParams *m_serverParamsSmallView = nullptr;
+    ServerParams *m_serverParamsBigView = nullptr;
+    ServerParams *m_providerServerParamsSmallView = nullptr;
+    ServerParams *m_providerServerParamsBigView = nullptr;
+    bool m_providerSettingsActive = false;
+    int m_providerSessionCount = 0;
+
+    ScrcpyServer *m_server = nullptr;
+    bool m_videoCodecRetryPending = false;
+    bool m_deviceDefaultRetryActive = false;
+    bool m_serverErrorReported = false;
+    QString m_pendingCaptureError;
+    bool m_shutdownRequested = false;
+    bool m_clipboardControlAvailable = false;
+
+    VideoDemuxer *m_videoDemuxer = nullptr;
+    VideoDecoder *m_videoDecoder = nullptr;
+    QThread *m_decoderThread = nullptr;
+    AudioDemuxer *m_audioDemuxer = nullptr;
+    AudioDecoder *m_audioDecoder = nullptr;
+    SimpleAudioPlayer *m_audioPlayer = nullptr;
+    FrameScaler m_frameScaler;
+
+    // The decoder as readers on other threads see it. Cleared before the
+    // decoder goes; cross-thread readers hold the lock while they wait for
+    // the decoder thread, so the teardown waits for them.
+    mutable QMutex m_decoderAccessLock;
+    std::atomic<VideoDecoder *> m_sharedDecoder{nullptr};
+    std::atomic<QThread *> m_sharedDecoderThread{nullptr};
+};
+
+// The form of Device::requestFrameSnapshot that also takes a null device.
+void requestDeviceFrameSnapshot(Device *device, QObject *context,
+                                std::function<void(const DeviceMirrorFrameSnapshot &)> callback);
