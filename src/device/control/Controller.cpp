@@ -385,3 +385,9 @@ void Controller::sendReplayedTouch(quint64 pointerId)
         }
     }
 }
+
+void Controller::resetVideo()
+{
+    ControlMsg msg(ControlMsgType::ResetVideo);
+    send(msg);
+}

@@ -48,6 +48,9 @@ public:
     Q_INVOKABLE void send(ControlMsg &msg);
     // Replays a group-control host's message (already scaled to this phone).
     Q_INVOKABLE void groupSend(ControlMsg &msg);
+    // Asks the phone's server to restart its video encoder: a configuration
+    // packet and a key frame follow on the video connection.
+    Q_INVOKABLE void resetVideo();
     // The send path: true when the message was handed on to the sender thread.
     bool sendControlMessage(const ControlMsg &msg, bool lowLatency, bool allowCoalesce);
 

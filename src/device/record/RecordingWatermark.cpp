@@ -1,5 +1,7 @@
 #include "device/record/RecordingWatermark.h"
 
+#include "device/stream/FrameImage.h"
+
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
 #include "device/stream/FfmpegText.h"
@@ -116,7 +118,8 @@ bool RecordingWatermark::setUp(const Sizes &sizes, const AVCodecParameters *deco
     m_toYuv = sws_getContext(size.width(), size.height(), AV_PIX_FMT_RGB24, size.width(), size.height(),
                              AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     m_encoderFrame = av_frame_alloc();
-    m_image = QImage(size, QImage::Format_RGB888);
+    // libswscale reads and writes this image in whole vector blocks.
+    m_image = scalerRgbImage(size);
     if (!m_toYuv || !m_encoderFrame || m_image.isNull()) {
         release();
         return false;

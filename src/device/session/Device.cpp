@@ -1,10 +1,12 @@
 #include "device/session/Device.h"
 
+#include "app/DeviceSettings.h"
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
 #include "device/adb/AdbPhoneOperations.h"
 #include "device/control/ControlMsg.h"
 #include "device/control/Controller.h"
+#include "device/record/MediaRecorder.h"
 #include "device/scrcpy/ScrcpyServer.h"
 #include "device/scrcpy/ScrcpyServerOutput.h"
 #include "device/scrcpy/ServerParams.h"
@@ -121,10 +123,15 @@ Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
         bigView->setBitRate(kBigViewBitRate);
     }
     syncProviderServerParams();
+    m_recorder = new MediaRecorder(nullptr, this);
 }
 
 Device::~Device()
 {
+    // A running recording is finished (and its thread joined) while the
+    // phone it reads from still exists.
+    if (m_recorder->isRecording())
+        m_recorder->stop();
     stopProviderStream();
     if (m_server)
         stopScrcpySession();
@@ -133,6 +140,31 @@ Device::~Device()
     // A package-list task still running reads only its own copy of the
     // serial; its result is dropped with the watcher.
     m_installedPackagesWatcher->disconnect(this);
+    delete m_recorder;
+    m_recorder = nullptr;
+}
+
+QString Device::nickname() const
+{
+    return DeviceSettings::instance()->getDeviceNickname(m_serial);
+}
+
+void Device::requestKeyFrame()
+{
+    if (Controller *controller = m_controller.data())
+        controller->resetVideo();
+}
+
+void Device::startRecord()
+{
+    if (m_controller)
+        m_recorder->start();
+}
+
+void Device::stopRecord()
+{
+    if (m_controller)
+        m_recorder->stop();
 }
 
 Controller *Device::controller() const
@@ -458,7 +490,7 @@ void Device::handleVideoSocketConnected()
     connect(m_videoDecoder, &VideoDecoder::frameDeliveryRequested, this, &Device::handleDecodedVideoFrameAvailable,
             Qt::QueuedConnection);
     // No recorder is plugged into the readers yet.
-    m_videoDemuxer = new VideoDemuxer(m_server->videoSocket(), nullptr, m_videoDecoder, this);
+    m_videoDemuxer = new VideoDemuxer(m_server->videoSocket(), m_recorder, m_videoDecoder, this);
     m_videoDecoder->setDemuxer(m_videoDemuxer);
     m_videoDecoder->moveToThread(m_decoderThread);
     m_decoderThread->start();
@@ -563,7 +595,7 @@ void Device::handleAudioSocketConnected()
     m_audioDecoder = new AudioDecoder(this);
     connect(m_audioDecoder, &AudioDecoder::frameDecoded, this, &Device::handleDecodedAudioFrame,
             Qt::DirectConnection);
-    m_audioDemuxer = new AudioDemuxer(m_server->audioSocket(), nullptr, m_audioDecoder);
+    m_audioDemuxer = new AudioDemuxer(m_server->audioSocket(), m_recorder, m_audioDecoder);
     m_audioDecoder->setDemuxer(m_audioDemuxer);
 }
 

@@ -2,6 +2,7 @@
 
 #include "device/session/DeviceMirrorFrameSnapshot.h"
 #include "device/stream/FrameImage.h"
+#include "device/record/RecordingSource.h"
 #include "device/stream/StreamOwner.h"
 
 #include <QtCore/QFutureWatcher>
@@ -21,6 +22,7 @@ class AudioDemuxer;
 class ControlMsg;
 class Controller;
 class DeviceGroup;
+class MediaRecorder;
 class QThread;
 class ScrcpyServer;
 class ServerParams;
@@ -30,6 +32,7 @@ class VideoDemuxer;
 struct AVFrame;
 
 Q_MOC_INCLUDE("device/control/Controller.h")
+Q_MOC_INCLUDE("device/record/MediaRecorder.h")
 Q_MOC_INCLUDE("device/scrcpy/ServerParams.h")
 
 // One phone attached to the computer, on the main thread: its mirroring
@@ -40,7 +43,7 @@ Q_MOC_INCLUDE("device/scrcpy/ServerParams.h")
 // Session states: idle (no launcher), starting (launcher, no video yet),
 // mirroring (launcher and stream pipeline; a Controller once the control
 // connection is in).
-class Device : public QObject, public StreamOwner
+class Device : public QObject, public StreamOwner, public RecordingSource
 {
     Q_OBJECT
     Q_PROPERTY(QString adbConnectionSerial READ adbConnectionSerial CONSTANT)
@@ -52,6 +55,7 @@ class Device : public QObject, public StreamOwner
     Q_PROPERTY(bool isScreenShotting READ isScreenShotting NOTIFY isScreenShottingChanged)
     Q_PROPERTY(QStringList installedPackages READ installedPackages NOTIFY installedPackagesChanged)
     Q_PROPERTY(Controller *controller READ controller NOTIFY controllerChanged)
+    Q_PROPERTY(MediaRecorder *videoRecorder READ videoRecorder CONSTANT)
 
 public:
     // Launch parameters of the big view at construction.
@@ -80,6 +84,9 @@ public:
     Q_INVOKABLE void setShowSize(QSize size);
     Q_INVOKABLE void setFrameSize(QSize size);
     Q_INVOKABLE void takeScreenshot();
+    // Start and stop a screen recording; nothing happens without a control connection.
+    Q_INVOKABLE void startRecord();
+    Q_INVOKABLE void stopRecord();
 
     QString adbConnectionSerial() const override { return m_serial; }
     bool running() const { return m_server != nullptr; }
@@ -91,7 +98,14 @@ public:
     bool installedPackagesLoaded() const { return m_installedPackagesLoaded; }
     Controller *controller() const;
     DeviceGroup *deviceGroup() const { return m_deviceGroup; }
-    QSize frameSize() const { return m_frameSize; }
+    QSize frameSize() const override { return m_frameSize; }
+    // The nickname DeviceSettings keeps for this phone; empty when none.
+    QString nickname() const override;
+    MediaRecorder *videoRecorder() const { return m_recorder; }
+    VideoDemuxer *videoDemuxer() const override { return m_videoDemuxer; }
+    AudioDemuxer *audioDemuxer() const override { return m_audioDemuxer; }
+    // Recording: asks the phone for a new configuration packet and key frame.
+    void requestKeyFrame() override;
     QSize showSize() const { return m_showSize; }
 
     // Launch parameters.
@@ -100,7 +114,7 @@ public:
     ServerParams *providerServerParamsSmallView() const { return m_providerServerParamsSmallView; }
     ServerParams *providerServerParamsBigView() const { return m_providerServerParamsBigView; }
     // The view set of the view shown; never a provider set.
-    ServerParams *currentServerParams() const;
+    ServerParams *currentServerParams() const override;
     // The set a session started now would use.
     ServerParams *sessionServerParams() const;
     void syncProviderServerParams();
@@ -132,7 +146,7 @@ public:
     void notifyInfo(const QString &message);
     void notifySuccess(const QString &message);
     void notifyError(const QString &message) override;
-    void emitDeviceMessage(const QString &message, const QString &type, int timeoutMs);
+    void emitDeviceMessage(const QString &message, const QString &type, int timeoutMs) override;
     void emitDeviceActionMessage(const QString &message, const QString &type, int timeoutMs,
                                  const QString &actionText, const QString &folderPath) override;
     void setIsScreenShotting(bool screenShotting) override;
@@ -219,6 +233,8 @@ private:
     bool m_shutdownRequested = false;
     bool m_clipboardControlAvailable = false;
 
+    // Created with the phone, without parent; deleted (after stopping) with it.
+    MediaRecorder *m_recorder = nullptr;
     VideoDemuxer *m_videoDemuxer = nullptr;
     VideoDecoder *m_videoDecoder = nullptr;
     QThread *m_decoderThread = nullptr;

@@ -44,6 +44,18 @@ QSize frameImageTargetSize(QSize pictureSize, int maxWidth)
     return pictureSize;
 }
 
+QImage scalerRgbImage(QSize size)
+{
+    if (size.isEmpty())
+        return {};
+    const qsizetype stride = (qsizetype(size.width()) * 3 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    auto *pixels = static_cast<uchar *>(av_malloc(size_t(stride * size.height() + kTailPadding)));
+    if (!pixels)
+        return {};
+    return QImage(pixels, size.width(), size.height(), stride, QImage::Format_RGB888,
+                  [](void *data) { av_free(data); }, pixels);
+}
+
 QImage frameToImage(const AVFrame *picture, int maxWidth, FrameScaler &scaler)
 {
     if (!picture || picture->width <= 0 || picture->height <= 0)
@@ -57,17 +69,11 @@ QImage frameToImage(const AVFrame *picture, int maxWidth, FrameScaler &scaler)
         qWarning("Failed to create SwsContext for screenshot");
         return {};
     }
-    // The converters write whole vector blocks, past the last pixel of a row
-    // whose width is no multiple of their block: rows are padded to 64 bytes
-    // and the buffer ends with a spare block.
-    const qsizetype stride = (qsizetype(target.width()) * 3 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-    auto *pixels = static_cast<uchar *>(av_malloc(size_t(stride * target.height() + kTailPadding)));
-    if (!pixels)
+    QImage image = scalerRgbImage(target);
+    if (image.isNull())
         return {};
-    QImage image(pixels, target.width(), target.height(), stride, QImage::Format_RGB888,
-                 [](void *data) { av_free(data); }, pixels);
-    uint8_t *destination[4] = {pixels, nullptr, nullptr, nullptr};
-    const int destinationStride[4] = {int(stride), 0, 0, 0};
+    uint8_t *destination[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int destinationStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
     sws_scale(context, picture->data, picture->linesize, 0, picture->height, destination, destinationStride);
     return image;
 }

@@ -33,6 +33,12 @@ private:
 // wide with the height scaled down in integers.
 QSize frameImageTargetSize(QSize pictureSize, int maxWidth);
 
+// An RGB888 image that libswscale may write into or read from: its converters
+// work in whole vector blocks, past the last pixel of a row whose width is no
+// multiple of their block, so rows are padded to 64 bytes and the buffer ends
+// with a spare block. Null when the memory cannot be had.
+QImage scalerRgbImage(QSize size);
+
 // The picture as an RGB888 image of frameImageTargetSize; a null image when
 // there is no picture, its size is not positive or no scaler can be made.
 QImage frameToImage(const AVFrame *picture, int maxWidth, FrameScaler &scaler);

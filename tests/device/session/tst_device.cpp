@@ -4,6 +4,7 @@
 // end in the middle of a session, and many start/stop cycles.
 
 #include "device/control/Controller.h"
+#include "device/record/MediaRecorder.h"
 #include "device/scrcpy/ScrcpyServer.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
@@ -13,6 +14,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
+#include <QtCore/QFileInfo>
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
 #include <QtGui/QClipboard>
@@ -21,6 +24,7 @@
 #include <QtTest/QSignalSpy>
 
 #include <cstring>
+#include <memory>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -483,6 +487,51 @@ private Q_SLOTS:
         const QString folder = action.first().at(4).toString();
         QCOMPARE(QDir(folder).entryList({"*.jpg"}, QDir::Files).size(), 1);
         device.stopScrcpySession();
+    }
+
+    // A recording started and stopped through the phone: the readers feed
+    // its recorder, and the file FFmpeg reads back holds the phone's video.
+    void recordsThroughTheRecorder()
+    {
+        PhoneSession session;
+        auto &[adb, phone, device, watcher] = session;
+        QVERIFY(device.videoRecorder());
+        device.startRecord();
+        QVERIFY(!device.videoRecorder()->isRecording());
+
+        QVERIFY(session.mirror());
+        QSignalSpy recording(device.videoRecorder(), &MediaRecorder::isRecordingChanged);
+        device.startRecord();
+        QTRY_VERIFY_WITH_TIMEOUT(device.videoRecorder()->isRecording(), kWaitMs);
+        const int framesAtStart = watcher.frames;
+        QVERIFY(QTest::qWaitFor([&] { return watcher.frames >= framesAtStart + 20; }, kWaitMs));
+        device.stopRecord();
+        // Announced once when the file opens and once when it is complete.
+        QTRY_VERIFY_WITH_TIMEOUT(recording.size() >= 2, kWaitMs);
+        QVERIFY(!device.videoRecorder()->isRecording());
+        const QString file = device.videoRecorder()->lastOutputPath();
+        QVERIFY2(QFileInfo(file).size() > 0, qPrintable(file));
+
+        QProcess probe;
+        probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                                "stream=codec_name,nb_read_packets", "-of", "csv=p=0", file});
+        QVERIFY(probe.waitForFinished(kWaitMs));
+        const QList<QByteArray> fields = probe.readAllStandardOutput().trimmed().split(',');
+        QCOMPARE(fields.value(0), QByteArray("h264"));
+        QVERIFY(fields.value(1).toInt() > 0);
+        device.stopScrcpySession();
+    }
+
+    // A phone destroyed while it records finishes the file first.
+    void destroyedWhileRecording()
+    {
+        auto session = std::make_unique<PhoneSession>();
+        QVERIFY(session->mirror());
+        session->device.startRecord();
+        QTRY_VERIFY_WITH_TIMEOUT(session->device.videoRecorder()->isRecording(), kWaitMs);
+        QPointer<MediaRecorder> recorder = session->device.videoRecorder();
+        session.reset();
+        QVERIFY(recorder.isNull());
     }
 
     // Which parameter set a session uses: the big view's own set and socket
