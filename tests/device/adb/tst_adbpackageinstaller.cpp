@@ -28,9 +28,9 @@ bool makeArchive(const QString &path, const QList<Entry> &entries)
         list.append(QJsonObject{{"name", entry.name}, {"content", QString::fromUtf8(entry.content)}, {"link", entry.link}});
     const QByteArray script = R"(
 import json, stat, sys, zipfile
-spec = json.load(sys.stdin)
-with zipfile.ZipFile(spec["path"], "w") as archive:
-    for entry in spec["entries"]:
+request = json.load(sys.stdin)
+with zipfile.ZipFile(request["path"], "w") as archive:
+    for entry in request["entries"]:
         info = zipfile.ZipInfo(entry["name"])
         info.create_system = 3
         mode = (stat.S_IFLNK | 0o777) if entry["link"] else (stat.S_IFREG | 0o644)
