@@ -9,6 +9,7 @@
 #include "app/StartupDataAccessController.h"
 #include "app/StartupSupport.h"
 #include "app/StartupUpdateController.h"
+#include "automation/KorvanZizoAutomationPaths.h"
 #include "automation/mcp/KorvanMCPServer.h"
 #include "device/adb/AdbServerControl.h"
 #include "qml/KorvanQmlRegistration.h"
@@ -218,7 +219,9 @@ int main(int argc, char **argv)
                          KV_DEBUG(logUi) << "Startup update: opening main window";
                          const QList<QObject *> previous = engine->rootObjects();
                          engine->setInitialProperties({});
-                         mcpServer->start(KorvanZizo::KorvanMCPServer::defaultPort());
+                         // A taken port leaves the program usable without the MCP server.
+                         if (!mcpServer->start(KorvanZizo::KorvanMCPServer::defaultPort()))
+                             qWarning().noquote() << "MCP server is not listening:" << mcpServer->listenError();
                          engine->load(mainUrl);
                          mainWindowLaunched = true;
                          releaseWindows(previous);
@@ -227,6 +230,9 @@ int main(int argc, char **argv)
     auto dataGate = std::make_unique<StartupDataAccessController>(config->getDataRootPath());
     QObject::connect(dataGate.get(), &StartupDataAccessController::readyToLaunch, gate,
                      [&engine, gate, updater, config] {
+                         if (!KorvanZizo::ensureAutomationModelsDirectory())
+                             qWarning() << "Failed to create automation models directory:"
+                                        << KorvanZizo::automationModelsDirectoryPath();
                          if (updater->supported()) {
                              const QList<QObject *> previous = engine->rootObjects();
                              engine->setInitialProperties(

@@ -7,12 +7,20 @@
 #include "app/DesktopUpdateManager.h"
 #include "app/DeviceSettings.h"
 #include "app/WindowGeometryBridge.h"
+#include "automation/KorvanZizoRunClock.h"
 #include "device/adb/ADBDeviceInfo.h"
 #include "device/adb/DeviceInfo.h"
 #include "device/control/Controller.h"
 #include "device/scrcpy/ServerParams.h"
+#include "device/session/Device.h"
+#include "device/video/YuvFboItem.h"
+#include "device/video/YuvPaintedItem.h"
+#include "device/video/YuvRhiItem.h"
+#include "keymapping/KeyMappingProfile.h"
+#include "keymapping/KeyMappingProfileManager.h"
 
 #include <QtQml/QJSEngine>
+#include <QtQml/QQmlEngine>
 #include <QtQml/qqml.h>
 
 namespace KorvanQml {
@@ -43,9 +51,21 @@ void registerInterfaceTypes(ColorManager *colorManager)
 {
     registeredColorManager = colorManager;
 
+    // A phone's session comes from the program; the interface only names it.
+    qmlRegisterUncreatableType<Device>(kUri, kVersionMajor, kVersionMinor, "Device", QString());
+
     // Creatable types.
+    qmlRegisterType<YuvFboItem>(kUri, kVersionMajor, kVersionMinor, "YuvFboItem");
+    qmlRegisterType<YuvPaintedItem>(kUri, kVersionMajor, kVersionMinor, "YuvPaintedItem");
+    qmlRegisterType<YuvRhiItem>(kUri, kVersionMajor, kVersionMinor, "YuvRhiItem");
     qmlRegisterType<Controller>(kUri, kVersionMajor, kVersionMinor, "Controller");
+    qmlRegisterType<KeyMappingProfile>(kUri, kVersionMajor, kVersionMinor, "KeyMappingProfile");
     qmlRegisterType<ServerParams>(kUri, kVersionMajor, kVersionMinor, "ServerParams");
+
+    // Each engine gets a run clock of its own, which it owns.
+    qmlRegisterSingletonType<KorvanZizo::KorvanZizoRunClock>(
+        kUri, kVersionMajor, kVersionMinor, "KorvanZizoRunClock",
+        [](QQmlEngine *engine, QJSEngine *) -> QObject * { return new KorvanZizo::KorvanZizoRunClock(engine); });
 
     // Values the interface reads field by field.
     qRegisterMetaType<AppInfo>();
@@ -65,6 +85,8 @@ void registerInterfaceTypes(ColorManager *colorManager)
     registerProgramSingleton<ColorManager>("ColorManager", &colorManagerInstance);
     registerProgramSingleton<WindowGeometryBridge>("WindowGeometryBridge", &WindowGeometryBridge::instance);
     registerProgramSingleton<ClipboardHelper>("ClipboardHelper", &ClipboardHelper::instance);
+    registerProgramSingleton<KeyMappingProfileManager>("KeyMappingProfileManager",
+                                                       &KeyMappingProfileManager::instance);
 }
 
 } // namespace KorvanQml

@@ -4,6 +4,7 @@
 #include "app/DesktopUpdateManager.h"
 #include "app/DeviceSettings.h"
 #include "app/WindowGeometryBridge.h"
+#include "keymapping/KeyMappingProfileManager.h"
 #include "qml/KorvanQmlRegistration.h"
 #include "support/KorvanGuiTestMain.h"
 
@@ -54,6 +55,8 @@ private Q_SLOTS:
             << QByteArray("WindowGeometryBridge") << static_cast<QObject *>(WindowGeometryBridge::instance());
         QTest::newRow("ClipboardHelper") << QByteArray("ClipboardHelper")
                                          << static_cast<QObject *>(ClipboardHelper::instance());
+        QTest::newRow("KeyMappingProfileManager")
+            << QByteArray("KeyMappingProfileManager") << static_cast<QObject *>(KeyMappingProfileManager::instance());
     }
     void singletonsAreTheProgramsInstances()
     {
@@ -76,6 +79,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("className");
         QTest::newRow("Controller") << QByteArray("Controller {}") << QByteArray("Controller");
         QTest::newRow("ServerParams") << QByteArray("ServerParams { maxSize: 1280 }") << QByteArray("ServerParams");
+        QTest::newRow("KeyMappingProfile") << QByteArray("KeyMappingProfile {}") << QByteArray("KeyMappingProfile");
+        QTest::newRow("YuvRhiItem") << QByteArray("YuvRhiItem {}") << QByteArray("YuvRhiItem");
+        QTest::newRow("YuvFboItem") << QByteArray("YuvFboItem {}") << QByteArray("YuvFboItem");
+        QTest::newRow("YuvPaintedItem") << QByteArray("YuvPaintedItem {}") << QByteArray("YuvPaintedItem");
     }
     void creatableTypes()
     {
@@ -84,6 +91,32 @@ private Q_SLOTS:
         const auto object = create(engine, "import Korvan 1.0\n" + qml);
         QVERIFY(object);
         QTEST(QByteArray(object->metaObject()->className()), "className");
+    }
+
+    // A phone's session can be named for properties but not declared.
+    void deviceIsNamedButNotCreatable()
+    {
+        QQmlEngine engine;
+        const auto holder = create(engine, "import QtQml\nimport Korvan 1.0\nQtObject { property Device device: null }");
+        QVERIFY(holder);
+        QQmlComponent component(&engine);
+        component.setData("import Korvan 1.0\nDevice {}", QUrl(QStringLiteral("qrc:/device.qml")));
+        QVERIFY(component.isError());
+    }
+
+    // The run clock is made per engine, which owns it and deletes it with itself.
+    void runClockBelongsToItsEngine()
+    {
+        QPointer<QObject> first;
+        {
+            QQmlEngine engine;
+            first = singleton(engine, "KorvanZizoRunClock");
+            QVERIFY(first);
+            QCOMPARE(QByteArray(first->metaObject()->className()), QByteArray("KorvanZizo::KorvanZizoRunClock"));
+            QCOMPARE(singleton(engine, "KorvanZizoRunClock"), first.data());
+            QCOMPARE(first->parent(), &engine);
+        }
+        QVERIFY(!first);
     }
 
     // Each new application information hands its update descriptor to the updater.
