@@ -225,7 +225,13 @@ bool KeyMappingProfileManager::createProfile(const QString &name, bool validateN
         return false;
     }
 
+    // A profile whose file cannot be written would be gone at the next start,
+    // so it is not added at all.
     auto *profile = new KeyMappingProfile(trimmed, this);
+    if (!saveProfileToFile(profile)) {
+        delete profile;
+        return false;
+    }
     connectProfileAutoSave(profile);
     m_profiles.append(profile);
     Q_EMIT profilesChanged();
@@ -293,6 +299,10 @@ bool KeyMappingProfileManager::copyProfile(const QString &sourceProfileName,
     if (layers.isEmpty())
         ensureDefaultLayer(layers);
 
+    if (!saveProfileToFile(copy)) {
+        delete copy;
+        return false;
+    }
     m_profiles.append(copy);
     connectProfileAutoSave(copy);
     Q_EMIT profilesChanged();

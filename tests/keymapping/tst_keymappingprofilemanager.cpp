@@ -95,6 +95,8 @@ private Q_SLOTS:
     void removeProfileChoosesSuccessor();
     void removeProfileRefusals();
     void removalFailureIsReported();
+    void unwritableNewProfileIsNotAdded_data();
+    void unwritableNewProfileIsNotAdded();
     void renameProfile();
     void renameFailures();
     void copyProfile();
@@ -260,6 +262,32 @@ void TestKeyMappingProfileManager::removalFailureIsReported()
     QCOMPARE(store.manager.currentProfile()->name(), QStringLiteral("Stuck"));
     QVERIFY(log.events.isEmpty());
     QCOMPARE(store.indexedNames(), (QStringList{"Stuck", "Other"}));
+}
+
+void TestKeyMappingProfileManager::unwritableNewProfileIsNotAdded_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("added") << false;
+    QTest::newRow("copied") << true;
+}
+
+// A profile whose file cannot be written would be gone at the next start, so
+// adding or copying it fails instead of reporting success.
+void TestKeyMappingProfileManager::unwritableNewProfileIsNotAdded()
+{
+    QFETCH(bool, copy);
+    Store store;
+    QVERIFY(store.manager.addProfile("Source"));
+    // A folder in the new file's place cannot be written as a file.
+    QVERIFY(QDir().mkpath(store.profile("Blocked") + "/inside"));
+    ManagerLog log(store.manager);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Failed to write profile file: \".*/profiles/Blocked.json\""));
+    QVERIFY(!(copy ? store.manager.copyProfile("Source", "Blocked") : store.manager.addProfile("Blocked")));
+    QVERIFY(!store.manager.hasProfile("Blocked"));
+    QCOMPARE(store.manager.profileNames(), QStringList{"Source"});
+    QVERIFY(log.events.isEmpty());
+    QCOMPARE(store.indexedNames(), QStringList{"Source"});
 }
 
 void TestKeyMappingProfileManager::renameProfile()
