@@ -167,7 +167,9 @@ QString adbInstallXapk(const QString &serial, const QString &archivePath)
     // links are removed once unpacked.
     const QString listReply = runToolCommand(QLatin1String(kUnzipProgram), {QStringLiteral("-Z1"), archivePath},
                                              adbTimeLimits().transferMs);
-    if (adbOutputLooksFailed(listReply, {archivePath})) {
+    // The listing is the archive's entry names, which may hold any word, so
+    // only the runner's own failure mark counts here.
+    if (adbReplyIsRunnerFailure(listReply)) {
         adbDebugReply("Failed to unzip xapk:", listReply);
         return installFailureMessage(listReply);
     }

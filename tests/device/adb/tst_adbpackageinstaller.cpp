@@ -177,6 +177,20 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(calls.at(0).at(4)).fileName(), "com.tool.apk");
     }
 
+    // Entry names are the archive's own words: one that holds "error" is no failure.
+    void entryNamesAreNotReplies()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("terror.xapk");
+        QVERIFY(makeArchive(archive, {{"com.terrorgame.apk", "apk"}, {"Error_notes.txt", "x"}}));
+        FakeAdb adb;
+        adb.on({"-s", kSerial, "install"}, "Success");
+        QCOMPARE(adbInstallXapk(kSerial, archive), "");
+        const Calls calls = adb.calls();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(QFileInfo(calls.at(0).at(4)).fileName(), "com.terrorgame.apk");
+    }
+
     void archivesWithoutApks()
     {
         QTemporaryDir dir;
