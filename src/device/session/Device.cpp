@@ -489,7 +489,7 @@ void Device::handleVideoSocketConnected()
     m_videoDecoder = new VideoDecoder(this, nullptr);
     connect(m_videoDecoder, &VideoDecoder::frameDeliveryRequested, this, &Device::handleDecodedVideoFrameAvailable,
             Qt::QueuedConnection);
-    // No recorder is plugged into the readers yet.
+    // The reader hands every packet to the recorder as well; it records only while a recording runs.
     m_videoDemuxer = new VideoDemuxer(m_server->videoSocket(), m_recorder, m_videoDecoder, this);
     m_videoDecoder->setDemuxer(m_videoDemuxer);
     m_videoDecoder->moveToThread(m_decoderThread);

@@ -25,8 +25,10 @@ StandInRecordingPhone::Options phoneOptions(QSize screen = {kWidth, kHeight})
     return options;
 }
 
-// A smaller screen where the test does not look at the pictures.
-const QSize kSmallScreen(320, 640);
+// A smaller screen where the test does not look at the pictures. Its rows of
+// RGB pixels are no whole number of 64-byte blocks, so a picture buffer that
+// is not padded the way libswscale writes shows up under AddressSanitizer.
+const QSize kSmallScreen(200, 400);
 
 // Records for `ms` milliseconds of the stand-in's stream, then stops and
 // waits for the file to be finished.
@@ -187,10 +189,10 @@ void TestMediaRecorder::rotationKeepsFilePlayable()
     if (sizeKnown) {
         // One size throughout: the turned pictures are fitted in with bars.
         for (const QImage &frame : frames)
-            QCOMPARE(frame.size(), QSize(320, 640));
+            QCOMPARE(frame.size(), kSmallScreen);
     } else {
-        QCOMPARE(frames.first().size(), QSize(320, 640));
-        QCOMPARE(frames.last().size(), QSize(640, 320));
+        QCOMPARE(frames.first().size(), kSmallScreen);
+        QCOMPARE(frames.last().size(), kSmallScreen.transposed());
     }
 }
 
