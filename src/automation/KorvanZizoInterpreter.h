@@ -82,7 +82,7 @@ struct KorvanZizoNodeRun
     QList<KorvanZizoStepDetail> nestedStepDetails;
     qint64 nestedDroppedStepDetails = 0;
     KorvanZizoNodeOutputTable nestedNodeOutputs;
-    int nestedCompletedCount = 0;
+    qint64 nestedCompletedCount = 0;
 };
 
 // Runs one flow of a profile node by node, with the engine's node families.

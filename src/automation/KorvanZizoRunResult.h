@@ -27,7 +27,7 @@ struct KorvanZizoRunResult
     QList<KorvanZizoStepDetail> stepDetails;
     KorvanZizoNodeOutputTable nodeOutputs;
     QJsonObject outputs;
-    int completedNodeCount = 0;
+    qint64 completedNodeCount = 0; // a looping run can go on for days
     // Entries let go from the front of executedNodes and stepDetails.
     qint64 droppedExecutedNodeCount = 0;
     qint64 droppedStepDetailCount = 0;
