@@ -14,7 +14,10 @@ if(KORVAN_TSAN)
     if(KORVAN_SANITIZE)
         message(FATAL_ERROR "KORVAN_TSAN and KORVAN_SANITIZE cannot be combined")
     endif()
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    # Qt's global statics (the QML cache loader that Qt generates has one)
+    # end with a memory fence, which GCC's ThreadSanitizer does not model and
+    # warns about; none of our own code uses fences.
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
     add_link_options(-fsanitize=thread)
 endif()
 
