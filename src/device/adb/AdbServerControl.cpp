@@ -5,7 +5,7 @@
 #include "app/LogCategories.h"
 #include "device/adb/AdbCommandRunner.h"
 #include "device/adb/AdbDeviceQueries.h"
-#include "platform/ProcessInspector.h"
+#include "platform/ProcessTable.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
@@ -93,15 +93,15 @@ bool adbClearUnresponsiveServer(const QString &adbPath, QString &error, quint16 
         return false;
     }
 
-    const ProcessInspector::ListenerLookup lookup = ProcessInspector::listenersOnTcpPort(port);
+    const ProcessTable::ListenerLookup lookup = ProcessTable::listenersOnTcpPort(port);
     switch (lookup.status) {
-    case ProcessInspector::ListenerLookup::Unavailable:
+    case ProcessTable::ListenerLookup::Unavailable:
         error = QStringLiteral("ADB recovery: process lookup unavailable");
         return false;
-    case ProcessInspector::ListenerLookup::Failed:
+    case ProcessTable::ListenerLookup::Failed:
         error = QStringLiteral("ADB recovery: process lookup failed");
         return false;
-    case ProcessInspector::ListenerLookup::Ok:
+    case ProcessTable::ListenerLookup::Ok:
         break;
     }
     if (lookup.processIds.size() > 1) {
@@ -119,8 +119,8 @@ bool adbClearUnresponsiveServer(const QString &adbPath, QString &error, quint16 
         return false;
     }
 
-    const int noSuchProcess = ProcessInspector::noSuchProcessError();
-    int result = ProcessInspector::sendSignal(pid, ProcessInspector::Signal::Terminate);
+    const int noSuchProcess = ProcessTable::noSuchProcessError();
+    int result = ProcessTable::sendSignal(pid, ProcessTable::Signal::Terminate);
     if (result != 0 && result != noSuchProcess) {
         error = QStringLiteral("ADB recovery: process termination failed (%1)").arg(result);
         return false;
@@ -138,7 +138,7 @@ bool adbClearUnresponsiveServer(const QString &adbPath, QString &error, quint16 
         return false;
     }
 
-    result = ProcessInspector::sendSignal(pid, ProcessInspector::Signal::Kill);
+    result = ProcessTable::sendSignal(pid, ProcessTable::Signal::Kill);
     if (result != 0 && result != noSuchProcess) {
         error = QStringLiteral("ADB recovery: forced termination failed (%1)").arg(result);
         return false;
@@ -151,8 +151,8 @@ bool adbClearUnresponsiveServer(const QString &adbPath, QString &error, quint16 
 
 bool readProcessIdentity(qint64 pid, QString *path, qint64 *startTimeUs)
 {
-    ProcessInspector::Identity identity;
-    if (!ProcessInspector::readIdentity(pid, &identity))
+    ProcessTable::Identity identity;
+    if (!ProcessTable::readIdentity(pid, &identity))
         return false;
     *path = identity.executablePath;
     *startTimeUs = identity.startTimeUs;

@@ -6,7 +6,7 @@
 #include "device/adb/AdbDeviceQueries.h"
 #include "device/adb/AdbServerControl.h"
 #include "device/adb/AdbTestSupport.h"
-#include "platform/ProcessInspector.h"
+#include "platform/ProcessTable.h"
 #include "support/KorvanTestMain.h"
 
 #include <QtCore/QElapsedTimer>
@@ -22,7 +22,7 @@ namespace {
 
 QList<qint64> listeners(quint16 port)
 {
-    return ProcessInspector::listenersOnTcpPort(port).processIds;
+    return ProcessTable::listenersOnTcpPort(port).processIds;
 }
 
 // Starts a server of the shipped adb on the port and stops whatever it left

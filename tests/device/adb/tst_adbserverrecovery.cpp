@@ -2,7 +2,7 @@
 #include "device/adb/AdbCommandRunner.h"
 #include "device/adb/AdbServerControl.h"
 #include "device/adb/AdbTestSupport.h"
-#include "platform/ProcessInspector.h"
+#include "platform/ProcessTable.h"
 #include "support/KorvanTestMain.h"
 #include "support/fake_adb/FakeAdb.h"
 
@@ -61,8 +61,8 @@ public:
 
     static bool alive(qint64 pid)
     {
-        ProcessInspector::Identity identity;
-        return ProcessInspector::readIdentity(pid, &identity);
+        ProcessTable::Identity identity;
+        return ProcessTable::readIdentity(pid, &identity);
     }
 
 private:
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(listener.process().exitStatus(), QProcess::CrashExit);
         QCOMPARE(listener.process().exitCode(), SIGTERM);
         QVERIFY(timer.elapsed() < 2500);
-        QVERIFY(ProcessInspector::listenersOnTcpPort(port).processIds.isEmpty());
+        QVERIFY(ProcessTable::listenersOnTcpPort(port).processIds.isEmpty());
     }
 
     void killsAListenerThatIgnoresTermination()

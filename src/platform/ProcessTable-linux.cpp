@@ -1,4 +1,4 @@
-#include "platform/ProcessInspector.h"
+#include "platform/ProcessTable.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -16,7 +16,7 @@
 // /proc/<pid>/fd, its executable as the link /proc/<pid>/exe and its start
 // time in clock ticks since boot as field 22 of /proc/<pid>/stat.
 
-namespace ProcessInspector {
+namespace ProcessTable {
 
 namespace {
 
@@ -158,4 +158,4 @@ int noSuchProcessError()
     return ESRCH;
 }
 
-} // namespace ProcessInspector
+} // namespace ProcessTable

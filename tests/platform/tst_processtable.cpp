@@ -1,4 +1,4 @@
-#include "platform/ProcessInspector.h"
+#include "platform/ProcessTable.h"
 #include "support/KorvanTestMain.h"
 
 #include <QtCore/QCoreApplication>
@@ -19,7 +19,7 @@ quint16 freePort()
 
 } // namespace
 
-class TestProcessInspector : public QObject
+class TestProcessTable : public QObject
 {
     Q_OBJECT
 
@@ -31,8 +31,8 @@ private Q_SLOTS:
         QTcpServer v6;
         QVERIFY(v4.listen(QHostAddress::LocalHost, port));
         const bool haveV6 = v6.listen(QHostAddress::LocalHostIPv6, port);
-        const ProcessInspector::ListenerLookup lookup = ProcessInspector::listenersOnTcpPort(port);
-        QCOMPARE(lookup.status, ProcessInspector::ListenerLookup::Ok);
+        const ProcessTable::ListenerLookup lookup = ProcessTable::listenersOnTcpPort(port);
+        QCOMPARE(lookup.status, ProcessTable::ListenerLookup::Ok);
         QCOMPARE(lookup.processIds, QList<qint64>{QCoreApplication::applicationPid()});
         if (!haveV6)
             qInfo("IPv6 loopback unavailable; only the IPv4 listener was checked");
@@ -44,17 +44,17 @@ private Q_SLOTS:
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         const quint16 port = server.serverPort();
         server.close();
-        const ProcessInspector::ListenerLookup lookup = ProcessInspector::listenersOnTcpPort(port);
-        QCOMPARE(lookup.status, ProcessInspector::ListenerLookup::Ok);
+        const ProcessTable::ListenerLookup lookup = ProcessTable::listenersOnTcpPort(port);
+        QCOMPARE(lookup.status, ProcessTable::ListenerLookup::Ok);
         QVERIFY(lookup.processIds.isEmpty());
     }
 
     void identityOfARunningProcess()
     {
-        ProcessInspector::Identity first;
-        ProcessInspector::Identity second;
-        QVERIFY(ProcessInspector::readIdentity(QCoreApplication::applicationPid(), &first));
-        QVERIFY(ProcessInspector::readIdentity(QCoreApplication::applicationPid(), &second));
+        ProcessTable::Identity first;
+        ProcessTable::Identity second;
+        QVERIFY(ProcessTable::readIdentity(QCoreApplication::applicationPid(), &first));
+        QVERIFY(ProcessTable::readIdentity(QCoreApplication::applicationPid(), &second));
         QCOMPARE(first.executablePath, QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
         QVERIFY(first.startTimeUs > 0);
         QCOMPARE(second.startTimeUs, first.startTimeUs);
@@ -65,27 +65,27 @@ private Q_SLOTS:
         QProcess child;
         child.start("sleep", {"30"});
         QVERIFY(child.waitForStarted());
-        ProcessInspector::Identity parent;
-        ProcessInspector::Identity identity;
-        QVERIFY(ProcessInspector::readIdentity(QCoreApplication::applicationPid(), &parent));
-        QVERIFY(ProcessInspector::readIdentity(child.processId(), &identity));
+        ProcessTable::Identity parent;
+        ProcessTable::Identity identity;
+        QVERIFY(ProcessTable::readIdentity(QCoreApplication::applicationPid(), &parent));
+        QVERIFY(ProcessTable::readIdentity(child.processId(), &identity));
         QVERIFY(identity.startTimeUs >= parent.startTimeUs);
         QCOMPARE(QFileInfo(identity.executablePath).fileName(), "sleep");
 
-        QCOMPARE(ProcessInspector::sendSignal(child.processId(), ProcessInspector::Signal::Terminate), 0);
+        QCOMPARE(ProcessTable::sendSignal(child.processId(), ProcessTable::Signal::Terminate), 0);
         QVERIFY(child.waitForFinished(5000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     }
 
     void goneProcesses()
     {
-        ProcessInspector::Identity identity;
-        QVERIFY(!ProcessInspector::readIdentity(0, &identity));
-        QVERIFY(!ProcessInspector::readIdentity(0x7ffffff0, &identity));
-        QCOMPARE(ProcessInspector::sendSignal(0x7ffffff0, ProcessInspector::Signal::Kill), ESRCH);
-        QCOMPARE(ProcessInspector::noSuchProcessError(), ESRCH);
+        ProcessTable::Identity identity;
+        QVERIFY(!ProcessTable::readIdentity(0, &identity));
+        QVERIFY(!ProcessTable::readIdentity(0x7ffffff0, &identity));
+        QCOMPARE(ProcessTable::sendSignal(0x7ffffff0, ProcessTable::Signal::Kill), ESRCH);
+        QCOMPARE(ProcessTable::noSuchProcessError(), ESRCH);
     }
 };
 
-KORVAN_TEST_MAIN(TestProcessInspector)
-#include "tst_processinspector.moc"
+KORVAN_TEST_MAIN(TestProcessTable)
+#include "tst_processtable.moc"

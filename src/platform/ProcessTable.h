@@ -6,7 +6,7 @@
 // What the adb server recovery needs to know about the computer's processes:
 // who listens on a TCP port, a process's executable and start time, and the
 // termination signals.
-namespace ProcessInspector {
+namespace ProcessTable {
 
 struct Identity
 {
@@ -41,4 +41,4 @@ int sendSignal(qint64 pid, Signal signal);
 // The system error number of a process that does not exist.
 int noSuchProcessError();
 
-} // namespace ProcessInspector
+} // namespace ProcessTable
