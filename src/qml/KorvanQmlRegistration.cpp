@@ -11,6 +11,7 @@
 #include "device/adb/ADBDeviceInfo.h"
 #include "device/adb/DeviceInfo.h"
 #include "device/control/Controller.h"
+#include "device/input/GamepadEnums.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
 #include "device/video/YuvFboItem.h"
@@ -61,6 +62,10 @@ void registerInterfaceTypes(ColorManager *colorManager)
     qmlRegisterType<Controller>(kUri, kVersionMajor, kVersionMinor, "Controller");
     qmlRegisterType<KeyMappingProfile>(kUri, kVersionMajor, kVersionMinor, "KeyMappingProfile");
     qmlRegisterType<ServerParams>(kUri, kVersionMajor, kVersionMinor, "ServerParams");
+
+    // Only the enumerations of the game-controller vocabulary.
+    qmlRegisterUncreatableMetaObject(GamepadEnums::staticMetaObject, kUri, kVersionMajor, kVersionMinor,
+                                     "GamepadEnums", QStringLiteral("GamepadEnums is an enum container"));
 
     // Each engine gets a run clock of its own, which it owns.
     qmlRegisterSingletonType<KorvanZizo::KorvanZizoRunClock>(

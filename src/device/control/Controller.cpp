@@ -4,6 +4,7 @@
 #include "app/LogCategories.h"
 #include "device/control/ControlFlushPolicy.h"
 #include "device/control/InputJitter.h"
+#include "device/input/QtInputTranslation.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QRandomGenerator>
@@ -19,28 +20,6 @@ namespace {
 constexpr int kEventPress = 2;
 constexpr int kEventRelease = 3;
 constexpr int kEventMove = 5;
-
-// Android action button of a touch: the Qt button when it is left, right,
-// middle, back or forward, else 0.
-qint32 androidActionButton(int qtButton)
-{
-    switch (qtButton) {
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 16:
-        return qtButton;
-    default:
-        return 0;
-    }
-}
-
-// Android button state: the five low bits of the Qt button state.
-qint32 androidButtonState(int qtButtons)
-{
-    return qtButtons & 0x1f;
-}
 
 int roundViewLength(double v)
 {
@@ -243,7 +222,7 @@ bool Controller::processMouseEvent(quint64 pointerId, int eventType, int button,
     const qint32 frameY = qint32(std::trunc(y * frame.height() / viewSize.height()));
 
     ControlMsg msg(ControlMsgType::InjectTouchEvent);
-    msg.setTouchEvent(pointerId, action, androidActionButton(button), androidButtonState(buttons),
+    msg.setTouchEvent(pointerId, action, androidButtonForQtButton(button), androidButtonsForQtButtons(buttons),
                       QRect(QPoint(frameX, frameY), frame), pressure);
     msg.touchOrigin = m_pointerPool.origin(pointerId);
     return sendControlMessage(msg, false, true);

@@ -25,6 +25,10 @@
 // the scenario):
 //   shell getprop ro.build.fingerprint          the phone's "fingerprint"
 //   push LOCAL REMOTE                           LOCAL must exist; REMOTE is recorded
+//                                               with the file that now stands there
+//   shell "chmod 755 P && exec P"               runs the file pushed to P in place of
+//       this process, standard input and output passed through, with the
+//       phone's state folder in KORVAN_FAKE_PHONE_STATE (the gamepad bridge)
 //   reverse localabstract:NAME tcp:PORT         recorded in reverse/NAME
 //   reverse --remove localabstract:NAME         fails when NAME is not open
 //   reverse --remove-all, reverse --list
@@ -228,6 +232,13 @@ Reply reverseCommand(const QString &state, const QString &serial, const QStringL
     return {{}, QByteArray("adb: usage: reverse --list | [--no-rebind] REMOTE LOCAL | --remove REMOTE | --remove-all\n"), 1};
 }
 
+// Where the phone keeps what was pushed to REMOTE: the local file's path.
+QString pushedFilePath(const QString &state, const QString &remote)
+{
+    QDir().mkpath(state + QStringLiteral("/files"));
+    return state + QStringLiteral("/files/") + QString(remote).replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
 Reply pushCommand(const QString &state, const QStringList &args)
 {
     if (args.size() != 2)
@@ -236,6 +247,7 @@ Reply pushCommand(const QString &state, const QStringList &args)
     if (!local.isFile())
         return {{}, QStringLiteral("adb: error: cannot stat '%1': No such file or directory\n").arg(args.at(0)).toUtf8(), 1};
     appendLine(state + QStringLiteral("/pushed.log"), args.at(1));
+    writeText(pushedFilePath(state, args.at(1)), local.absoluteFilePath());
     return {QStringLiteral("%1: 1 file pushed, 0 skipped. 42.0 MB/s (%2 bytes in 0.001s)\n")
                 .arg(args.at(0))
                 .arg(local.size())
@@ -322,6 +334,22 @@ Reply serverCommand(const QString &state, const QJsonObject &phone, const QStrin
             127};
 }
 
+// Runs a pushed program in place of this process, as "adb shell" runs a
+// program for as long as it lives.
+Reply execPushedCommand(const QString &state, const QString &remote)
+{
+    const QString local = readText(pushedFilePath(state, remote));
+    if (local.isEmpty())
+        return {{}, QStringLiteral("/system/bin/sh: %1: inaccessible or not found\n").arg(remote).toUtf8(), 127};
+    qputenv("KORVAN_FAKE_PHONE_STATE", QFile::encodeName(state));
+    std::fflush(stdout);
+    QByteArray program = QFile::encodeName(local);
+    char *argv[] = {program.data(), nullptr};
+    ::execv(argv[0], argv);
+    return {{}, QStringLiteral("/system/bin/sh: %1: %2\n").arg(remote, QString::fromLocal8Bit(std::strerror(errno))).toUtf8(),
+            126};
+}
+
 // Answers a mirroring command of a phone of the scenario, or returns false.
 bool answerAsPhone(const QString &scenarioPath, const QJsonObject &scenario, const QStringList &arguments)
 {
@@ -358,6 +386,9 @@ bool answerAsPhone(const QString &scenarioPath, const QJsonObject &scenario, con
         finishWith({phone.value(QStringLiteral("fingerprint")).toString().toUtf8() + '\n', {}, 0});
     if (shell == QStringList{QStringLiteral("pkill"), QStringLiteral("-f"), QLatin1String(kServerMainClass)})
         finishWith(pkillCommand(state));
+    if (shell.size() == 6 && shell.at(0) == QLatin1String("chmod") && shell.at(1) == QLatin1String("755")
+        && shell.at(3) == QLatin1String("&&") && shell.at(4) == QLatin1String("exec") && shell.at(2) == shell.at(5))
+        finishWith(execPushedCommand(state, shell.at(5)));
     if (shell.size() >= 5 && shell.at(1) == QLatin1String("app_process") && shell.contains(QLatin1String(kServerMainClass)))
         finishWith(serverCommand(state, phone, shell));
     return false;

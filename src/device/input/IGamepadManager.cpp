@@ -1,0 +1,8 @@
+#include "device/input/IGamepadManager.h"
+
+IGamepadManager::IGamepadManager(QObject *parent)
+    : QObject(parent)
+{
+}
+
+IGamepadManager::~IGamepadManager() = default;
