@@ -74,11 +74,6 @@ int naturalCompare(QStringView a, QStringView b)
 
 } // namespace
 
-KeyMappingProfileManager::KeyMappingProfileManager(QObject *parent)
-    : QObject(parent)
-{
-}
-
 KeyMappingProfileManager::KeyMappingProfileManager(const QString &keyMappingFolder, QObject *parent)
     : QObject(parent)
     , m_folder(keyMappingFolder)
@@ -90,7 +85,7 @@ KeyMappingProfileManager::~KeyMappingProfileManager() = default;
 KeyMappingProfileManager *KeyMappingProfileManager::instance()
 {
     static KeyMappingProfileManager *manager = [] {
-        auto *created = new KeyMappingProfileManager();
+        auto *created = new KeyMappingProfileManager(QString());
         created->loadFromFile();
         return created;
     }();
