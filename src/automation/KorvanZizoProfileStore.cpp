@@ -14,6 +14,8 @@
 #include <QtCore/QRectF>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace KorvanZizo {
 
@@ -184,12 +186,29 @@ bool KorvanZizoProfileStore::updateNavigationOverlayPresentation(const QString &
                                                                  const QPointF &center, double widthRatio,
                                                                  bool collapsed, QString *error)
 {
+    // Infinities are limited like any value beyond the range; a value that is
+    // not a number has no place in it.
+    const std::pair<const char *, double> placement[] = {
+        {"opacity", opacity}, {"center.x", center.x()}, {"center.y", center.y()}, {"widthRatio", widthRatio}};
+    for (const auto &[name, value] : placement) {
+        if (std::isnan(value)) {
+            if (error)
+                *error = QStringLiteral("Invalid navigation overlay placement: %1 is not a number")
+                             .arg(QLatin1String(name));
+            return false;
+        }
+    }
+
+    // Checked before opening: opening a FIFO or a device named like a
+    // profile would wait for a writer for ever.
+    const QFileInfo info(path);
     QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
+    const bool regular = !info.exists() || info.isFile();
+    const bool opened = regular && file.open(QIODevice::ReadOnly);
     if (!opened || !QFileInfo(path).isFile()) {
         if (error)
             *error = QStringLiteral("Failed to open flow profile: %1")
-                         .arg(opened ? QStringLiteral("not a regular file") : file.errorString());
+                         .arg(opened || !regular ? QStringLiteral("not a regular file") : file.errorString());
         return false;
     }
     QJsonParseError parseError{};

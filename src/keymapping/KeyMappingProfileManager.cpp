@@ -34,12 +34,45 @@ bool isSameFile(const QString &a, const QString &b)
                                        std::filesystem::path(b.toStdString()), error);
 }
 
-} // namespace
-
-KeyMappingProfileManager::KeyMappingProfileManager(QObject *parent)
-    : QObject(parent)
+// Case-insensitive comparison in which runs of digits compare by their value.
+int naturalCompare(QStringView a, QStringView b)
 {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            while (i < a.size() && a[i].digitValue() == 0)
+                ++i;
+            while (j < b.size() && b[j].digitValue() == 0)
+                ++j;
+            qsizetype endA = i;
+            qsizetype endB = j;
+            while (endA < a.size() && a[endA].isDigit())
+                ++endA;
+            while (endB < b.size() && b[endB].isDigit())
+                ++endB;
+            // Without leading zeros the longer run is the larger number.
+            if (endA - i != endB - j)
+                return endA - i < endB - j ? -1 : 1;
+            for (; i < endA; ++i, ++j) {
+                if (a[i].digitValue() != b[j].digitValue())
+                    return a[i].digitValue() < b[j].digitValue() ? -1 : 1;
+            }
+            continue;
+        }
+        const char16_t x = a[i].toCaseFolded().unicode();
+        const char16_t y = b[j].toCaseFolded().unicode();
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
 }
+
+} // namespace
 
 KeyMappingProfileManager::KeyMappingProfileManager(const QString &keyMappingFolder, QObject *parent)
     : QObject(parent)
@@ -52,7 +85,7 @@ KeyMappingProfileManager::~KeyMappingProfileManager() = default;
 KeyMappingProfileManager *KeyMappingProfileManager::instance()
 {
     static KeyMappingProfileManager *manager = [] {
-        auto *created = new KeyMappingProfileManager();
+        auto *created = new KeyMappingProfileManager(QString());
         created->loadFromFile();
         return created;
     }();
@@ -99,8 +132,11 @@ QStringList KeyMappingProfileManager::profileNames() const
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
-    std::stable_sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
-        return collator.compare(a, b) < 0;
+    // The C and POSIX locales, and collators without numeric support, sort
+    // "Profile 10" before "Profile 2": then numbers are compared here.
+    const bool collatorSortsNumbers = collator.compare(u"2"_s, u"10"_s) < 0;
+    std::stable_sort(names.begin(), names.end(), [&collator, collatorSortsNumbers](const QString &a, const QString &b) {
+        return (collatorSortsNumbers ? collator.compare(a, b) : naturalCompare(a, b)) < 0;
     });
     return names;
 }

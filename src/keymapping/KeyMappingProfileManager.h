@@ -10,6 +10,7 @@
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 // The process-wide store of key-mapping profiles. Owns every profile (pointers
 // it hands out are borrowed), knows the current one, keeps the profile files
@@ -24,6 +25,8 @@
 class KeyMappingProfileManager : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QStringList profileNames READ profileNames NOTIFY profilesChanged)
     Q_PROPERTY(KeyMappingProfile *currentProfile READ currentProfile WRITE setCurrentProfile NOTIFY currentProfileChanged)
     Q_PROPERTY(QVariantList currentMappings READ currentMappings NOTIFY currentMappingsChanged)
@@ -34,10 +37,10 @@ class KeyMappingProfileManager : public QObject
     Q_PROPERTY(int currentEditingLayerIndex READ currentEditingLayerIndex NOTIFY currentEditingLayerIndexChanged)
 
 public:
-    // Follows the key-mapping folder of the application settings.
-    explicit KeyMappingProfileManager(QObject *parent = nullptr);
     // Works on the given key-mapping folder (a second store on the same data,
-    // as after a restart). Neither constructor loads anything.
+    // as after a restart); an empty folder follows the key-mapping folder of
+    // the application settings, as the process-wide instance does. Loads
+    // nothing. The interface reaches the process-wide instance only.
     explicit KeyMappingProfileManager(const QString &keyMappingFolder, QObject *parent = nullptr);
     ~KeyMappingProfileManager() override;
 

@@ -273,7 +273,11 @@ AbstractButton {
                             cursorShape: entry.chooseable ? Qt.PointingHandCursor : Qt.ArrowCursor
                         }
 
+                        // A click is a press and a release inside the entry,
+                        // however long it was held and wherever it moved.
                         TapHandler {
+                            gesturePolicy: TapHandler.ReleaseWithinBounds
+                            longPressThreshold: 0
                             onTapped: {
                                 if (entry.chooseable && typeof entry.modelData.action === "function")
                                     control.triggerMenuAction(entry.modelData.action)

@@ -16,6 +16,14 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 
+#include <atomic>
+#include <limits>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace KorvanZizo;
 
 using ZizoTest::fileBytes;
@@ -302,6 +310,79 @@ private Q_SLOTS:
         QVERIFY(!KorvanZizoProfileStore::updateNavigationOverlayPresentation(broken, 1, QPointF(), 0.5, false, &error));
         QVERIFY2(error.startsWith("Invalid flow profile JSON: "), qPrintable(error));
         QCOMPARE(fileBytes(broken), QByteArray("{"));
+    }
+
+    // A value that is not a number is refused and the file left alone;
+    // infinities are limited to their range like any other value.
+    void navigationOverlayNonFiniteValues_data()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::addColumn<double>("opacity");
+        QTest::addColumn<QPointF>("center");
+        QTest::addColumn<double>("widthRatio");
+        QTest::addColumn<QString>("refused"); // the field named in the error, or empty
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("opacity NaN") << nan << QPointF(0.5, 0.5) << 0.5 << "opacity" << QByteArray();
+        QTest::newRow("centre NaN and infinite") << 0.5 << QPointF(nan, inf) << 0.5 << "center.x" << QByteArray();
+        QTest::newRow("centre y NaN") << 0.5 << QPointF(0.5, nan) << 0.5 << "center.y" << QByteArray();
+        QTest::newRow("width ratio NaN") << 0.5 << QPointF(0.5, 0.5) << nan << "widthRatio" << QByteArray();
+        QTest::newRow("infinities")
+            << inf << QPointF(-inf, inf) << -inf << QString()
+            << QByteArray(R"({"opacity": 1, "center": {"x": 0, "y": 1}, "widthRatio": 0.2, "collapsed": false})");
+    }
+    void navigationOverlayNonFiniteValues()
+    {
+        QFETCH(double, opacity);
+        QFETCH(QPointF, center);
+        QFETCH(double, widthRatio);
+        QFETCH(QString, refused);
+        QFETCH(QByteArray, stored);
+        const QString path = profilesDir() + QStringLiteral("/overlay.json");
+        const QByteArray original =
+            R"({"flows": [], "settings": {"visualFeedback": {"navigationOverlay": {"opacity": 0.5}}}})";
+        writeBytes(path, original);
+        QString error;
+        const bool updated = KorvanZizoProfileStore::updateNavigationOverlayPresentation(path, opacity, center,
+                                                                                         widthRatio, false, &error);
+        if (!refused.isEmpty()) {
+            QVERIFY(!updated);
+            QCOMPARE(error, QStringLiteral("Invalid navigation overlay placement: %1 is not a number").arg(refused));
+            QCOMPARE(fileBytes(path), original);
+            return;
+        }
+        QVERIFY2(updated, qPrintable(error));
+        QCOMPARE(parsed(fileBytes(path)).value("settings")["visualFeedback"]["navigationOverlay"].toObject(),
+                 parsed(stored));
+    }
+
+    // A FIFO named like a profile is refused at once instead of waiting for
+    // a writer.
+    void navigationOverlayRefusesAFifo()
+    {
+        QVERIFY(QDir().mkpath(profilesDir()));
+        const QString path = profilesDir() + QStringLiteral("/pipe.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QString error;
+        std::atomic<bool> finished{false};
+        bool updated = true;
+        std::thread call([&] {
+            updated = KorvanZizoProfileStore::updateNavigationOverlayPresentation(path, 1, QPointF(), 0.5, false,
+                                                                                  &error);
+            finished = true;
+        });
+        const bool returned = QTest::qWaitFor([&] { return finished.load(); }, 10000);
+        if (!returned) {
+            // Let the blocked open go on so that the thread can end.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        call.join();
+        QVERIFY2(returned, "the call waited on the FIFO");
+        QVERIFY(!updated);
+        QCOMPARE(error, QStringLiteral("Failed to open flow profile: not a regular file"));
+        QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     }
 
     void profileIsFoundById()

@@ -9,6 +9,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 
@@ -88,6 +89,7 @@ class TestKeyMappingProfileManager : public QObject
 private Q_SLOTS:
     void initTestCase();
     void singletonUsesSettingsFolder();
+    void profileNamesInCollationOrder_data();
     void profileNamesInCollationOrder();
     void addProfile();
     void setCurrentProfile();
@@ -131,13 +133,32 @@ void TestKeyMappingProfileManager::singletonUsesSettingsFolder()
     QVERIFY(manager->removeProfile("Single"));
 }
 
+// Numbers in names sort by their value and letters regardless of case, also
+// where the locale's collator knows no numeric order (C, POSIX).
+void TestKeyMappingProfileManager::profileNamesInCollationOrder_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("C.UTF-8") << QLocale(QStringLiteral("C.UTF-8"));
+    QTest::newRow("POSIX") << QLocale(QStringLiteral("POSIX"));
+}
+
 void TestKeyMappingProfileManager::profileNamesInCollationOrder()
 {
+    QFETCH(QLocale, locale);
+    const QLocale previous;
+    QLocale::setDefault(locale);
+    const auto restore = qScopeGuard([&previous] { QLocale::setDefault(previous); });
     Store store;
-    for (const char *name : {"b", "A", "Profile_10", "Profile_2"})
-        QVERIFY(store.manager.addProfile(QString::fromLatin1(name)));
-    QCOMPARE(store.manager.profileNames(), (QStringList{"A", "b", "Profile_2", "Profile_10"}));
-    QCOMPARE(store.indexedNames(), (QStringList{"b", "A", "Profile_10", "Profile_2"}));
+    const QStringList added{"b",    "A",     "Profile_10",   "Profile_2",   "apple",     "Banana",
+                            "v1_9", "v1_10", "Profile_1_20", "Profile_1_3", "Profile_03"};
+    for (const QString &name : added)
+        QVERIFY(store.manager.addProfile(name));
+    QCOMPARE(store.manager.profileNames(), (QStringList{"A", "apple", "b", "Banana", "Profile_1_3", "Profile_1_20",
+                                                       "Profile_2", "Profile_03", "Profile_10", "v1_9", "v1_10"}));
+    QCOMPARE(store.indexedNames(), added);
 }
 
 void TestKeyMappingProfileManager::addProfile()

@@ -13,6 +13,8 @@
 #include <QtQml/QQmlEngine>
 #include <QtTest/QSignalSpy>
 
+#include <type_traits>
+
 namespace {
 
 std::unique_ptr<QObject> create(QQmlEngine &engine, const QByteArray &qml)
@@ -71,6 +73,23 @@ private Q_SLOTS:
         QVERIFY(guard);
         QQmlEngine second;
         QCOMPARE(singleton(second, name.constData()), instance);
+    }
+
+    // The program's singleton classes carry the module's element and
+    // singleton markers; the profile store is never made by the engine,
+    // which has no way to construct it without arguments.
+    void singletonClassesCarryTheirMarkers()
+    {
+        for (const QMetaObject *meta : {&ColorManager::staticMetaObject, &WindowGeometryBridge::staticMetaObject,
+                                        &KeyMappingProfileManager::staticMetaObject}) {
+            const auto info = [meta](const char *name) {
+                const int index = meta->indexOfClassInfo(name);
+                return index < 0 ? QByteArray() : QByteArray(meta->classInfo(index).value());
+            };
+            QVERIFY2(info("QML.Element") == "auto", meta->className());
+            QVERIFY2(info("QML.Singleton") == "true", meta->className());
+        }
+        QVERIFY(!std::is_default_constructible_v<KeyMappingProfileManager>);
     }
 
     void creatableTypes_data()

@@ -116,6 +116,40 @@ TestCase {
         tryCompare(menu, "popupVisible", false)
     }
 
+    function test_click_however_long_and_wherever_inside_data() {
+        const longPress = Qt.styleHints.mousePressAndHoldInterval + 400
+        return [
+            { tag: "held past a long press", hold: longPress, dx: 0, dy: 0, runs: true },
+            { tag: "moved 25 px along", hold: 0, dx: 25, dy: 0, runs: true },
+            { tag: "moved and held", hold: longPress, dx: 60, dy: 14, runs: true },
+            { tag: "released outside", hold: 0, dx: 0, dy: 40, runs: false }
+        ]
+    }
+
+    function test_click_however_long_and_wherever_inside(data) {
+        const menu = makeMenu({ menuItems: [
+            { label: "Screenshot", action: function() { log = log.concat(["shot"]) } },
+            { label: "Other" }
+        ] })
+        openByClick(menu)
+        const row = entries(menu)[0]
+        mousePress(row, 20, 10)
+        if (data.dx !== 0 || data.dy !== 0) {
+            mouseMove(row, 20 + data.dx / 2, 10 + data.dy / 2)
+            mouseMove(row, 20 + data.dx, 10 + data.dy)
+        }
+        if (data.hold > 0)
+            wait(data.hold) // how long the button is held, not a wait for a result
+        mouseRelease(row, 20 + data.dx, 10 + data.dy)
+        if (data.runs) {
+            compare(log, ["shot"])
+            tryCompare(menu, "popupVisible", false)
+        } else {
+            compare(log, [])
+            compare(menu.popupVisible, true)
+        }
+    }
+
     function test_deferred_action_runs_after_close() {
         const menu = makeMenu({ deferMenuActions: true, menuItems: [
             { label: "Open dialog", action: function() { log = log.concat(["open:" + menu.popupVisible]) } }

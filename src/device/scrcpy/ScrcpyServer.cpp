@@ -303,12 +303,15 @@ void ScrcpyServer::stopScrcpyServer()
         }
         return;
     }
-    if (!m_startupState)
-        return; // never started
+    if (!m_params)
+        return; // no phone to address
+    // Also for a launcher that never started or could not listen: a server
+    // left running on the phone by an earlier run is ended all the same.
 
     runAdbCommand({QStringLiteral("-s"), serial(), QStringLiteral("shell"), QStringLiteral("pkill"), QStringLiteral("-f"),
                    QLatin1String(kScrcpyServerMainClass)});
-    m_startupState->reverseActive.store(false, std::memory_order_release);
+    if (m_startupState)
+        m_startupState->reverseActive.store(false, std::memory_order_release);
     adbRemoveReverse(serial(), socketName());
     if (m_process->state() != QProcess::NotRunning) {
         m_process->kill();
@@ -334,8 +337,9 @@ void ScrcpyServer::handleNewConnection()
                        << "pendingConnections=" << m_listener->hasPendingConnections();
 
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { handleSocketDisconnected(socket); });
-    if (!m_videoConnected && m_params->video) {
+    if (!m_videoAssigned && m_params->video) {
         m_videoSocket = socket;
+        m_videoAssigned = true;
         m_videoConnected = true;
         KV_DEBUG(logShare) << "scrcpy video socket connected"
                            << "serial=" << serial() << "localPort=" << socket->localPort()
@@ -380,7 +384,7 @@ void ScrcpyServer::handleNewConnection()
 // in, nothing else may connect to the session.
 void ScrcpyServer::closeListenerWhenComplete()
 {
-    const bool complete = (!m_params->video || m_videoConnected) && (!m_params->audio() || m_audioAssigned)
+    const bool complete = (!m_params->video || m_videoAssigned) && (!m_params->audio() || m_audioAssigned)
                           && (!m_params->control || m_controlAssigned);
     if (complete)
         m_listener->close();

@@ -129,7 +129,9 @@ private:
     QElapsedTimer m_launchTimer;
     // A start was made on this object; a launcher serves one run only.
     bool m_started = false;
-    // The roles handed out in this run; each is given once.
+    // The roles handed out in this run; each is given once, also to a
+    // connection that came while the run was still preparing.
+    bool m_videoAssigned = false;
     bool m_audioAssigned = false;
     bool m_controlAssigned = false;
     bool m_stopping = false;

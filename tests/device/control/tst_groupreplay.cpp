@@ -308,6 +308,47 @@ private Q_SLOTS:
         }
     }
 
+    // The delay drawn at a touch's down serves its moves and its up as well:
+    // sent together, the events of one touch are replayed together. Fresh
+    // draws for the later events would spread them over the +-100 ms window,
+    // the up arriving with the latest of them.
+    void aTouchKeepsTheDelayOfItsDown()
+    {
+        setGroupSettings(1000, false, 0);
+        ControlLink follower;
+        QVERIFY(follower.open());
+        QElapsedTimer clock;
+        clock.start();
+        QHash<quint64, QList<qint64>> arrivals;
+        connect(follower.controller.get(), &Controller::messageSent, this,
+                [&](const ControlMsg &msg) { arrivals[msg.pointerId].append(clock.elapsed()); });
+        constexpr int kTouches = 8;
+        constexpr int kMoves = 30;
+        for (quint64 pointer = 1; pointer <= kTouches; ++pointer) {
+            ControlMsg down = touchMessage(pointer, AndroidMotionAction::Down, 100, 100);
+            follower.controller->groupSend(down);
+            for (int i = 1; i <= kMoves; ++i) {
+                ControlMsg move = touchMessage(pointer, AndroidMotionAction::Move, 100 + i, 100 + i);
+                follower.controller->groupSend(move);
+            }
+            ControlMsg up = touchMessage(pointer, AndroidMotionAction::Up, 100 + kMoves, 100 + kMoves);
+            follower.controller->groupSend(up);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(arrivals.cbegin(), arrivals.cend(),
+                                             [](const QList<qint64> &times) { return times.size() == kMoves + 2; })
+                                     && arrivals.size() == kTouches,
+                                 5000);
+        for (auto it = arrivals.cbegin(); it != arrivals.cend(); ++it) {
+            const QList<qint64> &times = it.value();
+            QVERIFY2(times.first() >= 899, qPrintable(QString::number(times.first())));
+            QVERIFY2(times.last() - times.first() < 50,
+                     qPrintable(QString("pointer %1: down at %2 ms, up at %3 ms")
+                                    .arg(it.key())
+                                    .arg(times.first())
+                                    .arg(times.last())));
+        }
+    }
+
     void eventsWithoutTheirDownGetAFreshDelayAndNoOffset()
     {
         setGroupSettings(40, true, 50);

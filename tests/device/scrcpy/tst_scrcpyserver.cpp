@@ -463,6 +463,73 @@ private Q_SLOTS:
         QVERIFY(everyReverseRemoved(adb.calls()));
     }
 
+    // A stray connection that reaches the port while the run prepares takes
+    // the video role once; the server's own connections then go on to the
+    // roles still free instead of being handed the video role again.
+    void strayConnectionDuringPreparationTakesVideoOnce()
+    {
+        FakeAdb adb;
+        FakeScrcpyPhone phone(adb, kSerial);
+        phone.setDelays({{"push", 300}});
+        Run run;
+        run.params.setAudio(false);
+        QSignalSpy video(run.launcher.get(), &ScrcpyServer::videoSocketConnected);
+        QSignalSpy control(run.launcher.get(), &ScrcpyServer::controlSocketConnected);
+        run.launcher->startScrcpyServer();
+
+        QTcpSocket stray;
+        stray.connectToHost(QHostAddress::LocalHost, run.params.tcpPort);
+        QVERIFY(stray.waitForConnected(5000));
+        stray.write("s");
+        QVERIFY(stray.waitForBytesWritten(5000));
+        QTRY_VERIFY(run.launcher->videoSocket());
+        QCOMPARE(video.size(), 1);
+        QVERIFY(run.started());
+        QVERIFY(run.startupResult());
+
+        // The server's first connection is the only other one taken (the
+        // server then ends, its control connection refused).
+        QTRY_COMPARE_WITH_TIMEOUT(control.size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!phone.events("started").isEmpty(), 5000);
+        QCOMPARE(video.size(), 1);
+        QTcpSocket *videoSocket = run.launcher->videoSocket();
+        QVERIFY(videoSocket);
+        QTRY_COMPARE(videoSocket->bytesAvailable(), qint64(1));
+        QCOMPARE(videoSocket->peek(1), QByteArray("s"));
+        run.launcher->stopScrcpyServer();
+    }
+
+    // A launcher that never ran still ends a server and a tunnel that an
+    // earlier run on the phone left behind.
+    void stopWithoutARunClearsWhatAnEarlierRunLeft()
+    {
+        FakeAdb adb;
+        FakeScrcpyPhone phone(adb, kSerial);
+        ServerParams params;
+        prepareParams(params);
+        {
+            ScrcpyServer earlier(nullptr, &params, false);
+            QSignalSpy control(&earlier, &ScrcpyServer::controlSocketConnected);
+            earlier.startScrcpyServer();
+            QVERIFY(control.wait(10000));
+        } // deleted without a stop
+        const QString socketName = "scrcpy_" + params.scidHex();
+        QCOMPARE(phone.openReverses(), QStringList{socketName});
+
+        adb.clearCalls();
+        ScrcpyServer launcher(nullptr, &params, false);
+        launcher.stopScrcpyServer();
+        QCOMPARE(adb.calls(), (Calls{{"-s", kSerial, "shell", "pkill", "-f", "com.genymobile.scrcpy.Server"},
+                                     {"-s", kSerial, "reverse", "--remove", "localabstract:" + socketName}}));
+        QVERIFY(phone.openReverses().isEmpty());
+
+        // Without launch parameters there is no phone to address.
+        adb.clearCalls();
+        ScrcpyServer unaddressed(nullptr, nullptr, false);
+        unaddressed.stopScrcpyServer();
+        QVERIFY(adb.calls().isEmpty());
+    }
+
     // A phone whose encoder crashes on the codec options: the owner restarts
     // without them, confirms on the first frame, and the cache keeps the
     // answer for later starts until the phone's encoder changes.
