@@ -3,7 +3,7 @@
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
 #include "device/control/ControlFlushPolicy.h"
-#include "device/control/InputJitter.h"
+#include "keymapping/InputJitter.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QRandomGenerator>
