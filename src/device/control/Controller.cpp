@@ -4,6 +4,7 @@
 #include "app/LogCategories.h"
 #include "device/control/ControlFlushPolicy.h"
 #include "keymapping/InputJitter.h"
+#include "keymapping/MappingFeedbackKind.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QRandomGenerator>
@@ -12,6 +13,15 @@
 
 #include <algorithm>
 #include <cmath>
+
+// The key-mapping run time, below this class, raises its feedback with the
+// same numbers.
+static_assert(int(Controller::GestureTap) == MappingFeedbackTap
+              && int(Controller::GestureSwipe) == MappingFeedbackSwipe
+              && int(Controller::GestureMacro) == MappingFeedbackMacro
+              && int(Controller::GestureAnchor) == MappingFeedbackAnchor
+              && int(Controller::GestureLongPress) == MappingFeedbackLongPress
+              && int(Controller::GestureDrag) == MappingFeedbackDrag);
 
 namespace {
 
