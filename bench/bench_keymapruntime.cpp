@@ -93,7 +93,12 @@ void measure(benchmark::State &state, MappedPhone &phone, int samples, const std
             const qint64 start = ControlSocketPeer::nowNs();
             callAt.push_back(start);
             emit(i);
-            while (ControlSocketPeer::nowNs() - start < 9'000'000)
+            // At least 9 ms apart, and only once this touch has arrived, so that
+            // no two moves are ever queued together and merged.
+            const qsizetype expected = before + i + 1;
+            while (ControlSocketPeer::nowNs() - start < 9'000'000
+                   || (phone.link.peer.messages().size() < expected
+                       && ControlSocketPeer::nowNs() - start < 1'000'000'000))
                 QCoreApplication::processEvents();
         }
         phone.link.peer.waitForMessages(before + samples, 5000);
@@ -104,7 +109,10 @@ void measure(benchmark::State &state, MappedPhone &phone, int samples, const std
     for (size_t i = 0; i < callAt.size() && qsizetype(before + i) < arrived.size(); ++i)
         toArrival.push_back((arrived[before + qsizetype(i)].arrivalNs - callAt[i]) / 1000.0);
     if (toWrite.empty() || toArrival.size() != callAt.size()) {
-        state.SkipWithError("not every touch reached the phone");
+        state.SkipWithError(QStringLiteral("%1 of %2 touches reached the phone")
+                                .arg(toArrival.size())
+                                .arg(callAt.size())
+                                .toStdString());
         return;
     }
     state.counters["write_p50_us"] = percentile(toWrite, 0.50);
