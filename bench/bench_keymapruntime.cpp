@@ -6,9 +6,7 @@
 // active layer.
 #include "app/AppConfig.h"
 #include "device/control/Controller.h"
-#include "keymapping/KeyMappingHandler.h"
-#include "keymapping/KeyMappingProfile.h"
-#include "support/ControlLink.h"
+#include "support/MappedControlLink.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -47,29 +45,7 @@ MappingItem keyMapping(int key, int type)
     return item;
 }
 
-// A phone whose handler sends through the Controller's touch builder.
-struct MappedPhone
-{
-    MappedPhone()
-    {
-        link.frameSize = {1080, 2340};
-        link.showSize = {1080, 2400};
-        profile.layerList().append(KeyMappingLayer{});
-        handler = std::make_unique<KeyMappingHandler>(
-            [this](quint64 id, int type, double x, double y) {
-                if (sendTouches)
-                    link.controller->processMouseEvent(id, type, 0, 0, link.showSize, x, y);
-            },
-            [this] { return link.showSize; }, [this] { return &profile; }, MappingTouchRecordCallback(),
-            [](const QString &, const QString &, bool, bool, double, double) {},
-            [](const QString &, const QString &, bool) {}, [] { return QPointF(0.5, 0.5); });
-    }
-
-    ControlLink link;
-    KeyMappingProfile profile;
-    std::unique_ptr<KeyMappingHandler> handler;
-    bool sendTouches = true;
-};
+using MappedPhone = MappedControlLink;
 
 // Calls emit(i) for each sample, 9 ms apart so that every flush is due at
 // once, and reports the delay to the write and to the arrival of the
@@ -123,15 +99,21 @@ void measure(benchmark::State &state, MappedPhone &phone, int samples, const std
 
 constexpr int kSamples = 400;
 
+bool openLink(benchmark::State &state, MappedPhone &phone)
+{
+    if (phone.link.open())
+        return true;
+    state.SkipWithError("cannot connect a control socket");
+    return false;
+}
+
 // Baseline: presses and releases of one finger straight through the touch builder.
 void touchBuilderBaseline(benchmark::State &state)
 {
     ensureApplication();
     MappedPhone phone;
-    if (!phone.link.open()) {
-        state.SkipWithError("cannot connect a control socket");
+    if (!openLink(state, phone))
         return;
-    }
     const quint64 id = phone.handler->acquirePointerId({TouchOriginKind::DirectPointer, QString(), -1});
     measure(state, phone, kSamples, [&](int i) {
         phone.link.controller->processMouseEvent(id, i % 2 ? 3 : 2, 0, 0, phone.link.showSize, 540, 1200);
@@ -143,13 +125,9 @@ void mappedKeyPressRelease(benchmark::State &state)
 {
     ensureApplication();
     MappedPhone phone;
-    if (!phone.link.open()) {
-        state.SkipWithError("cannot connect a control socket");
+    if (!openLink(state, phone))
         return;
-    }
-    MappingItem a = keyMapping(Qt::Key_A, MIT_TOUCH);
-    a.data.setTouch({0.5, 0.5, 1, 30});
-    phone.profile.layerList()[0].mappings.append(a);
+    phone.mapTouch(Qt::Key_A, 0.5, 0.5);
     measure(state, phone, kSamples, [&](int i) {
         phone.handler->handleKeyMapping(i % 2 ? 7 : 6, Qt::Key_A, 0, QString(), false);
     });
@@ -160,10 +138,8 @@ void castReaimedByMouseMove(benchmark::State &state)
 {
     ensureApplication();
     MappedPhone phone;
-    if (!phone.link.open()) {
-        state.SkipWithError("cannot connect a control socket");
+    if (!openLink(state, phone))
         return;
-    }
     MappingItem cast = keyMapping(Qt::Key_Q, MIT_MOUSE_DIRECTED_SWIPE);
     cast.data = MappingItemData::fromVariantMap(MIT_MOUSE_DIRECTED_SWIPE,
                                                 {{QStringLiteral("centerX"), 0.5}, {QStringLiteral("centerY"), 0.8}});
@@ -185,12 +161,8 @@ void handleKeyMappingWith500Mappings(benchmark::State &state)
     ensureApplication();
     MappedPhone phone;
     phone.sendTouches = false;
-    QList<MappingItem> &keys = phone.profile.layerList()[0].mappings;
-    for (int i = 0; i < 500; ++i) {
-        MappingItem item = keyMapping(0x10000 + i, MIT_TOUCH);
-        item.data.setTouch({0.5, 0.5, 1, 30});
-        keys.append(item);
-    }
+    for (int i = 0; i < 500; ++i)
+        phone.mapTouch(0x10000 + i, 0.5, 0.5);
     const int last = 0x10000 + 499;
     for (auto _ : state) {
         benchmark::DoNotOptimize(phone.handler->handleKeyMapping(6, last, 0, QString(), false));

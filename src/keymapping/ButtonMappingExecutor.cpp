@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr int kEventPress = 2;
-constexpr int kEventRelease = 3;
-constexpr int kEventMove = 5;
-
 // Fingers of a multi-touch tap stay down this long; the mapping's hold time
 // is not used.
 constexpr int kMultiTouchHoldMs = 120;
@@ -123,7 +119,7 @@ void ButtonMappingExecutor::performSwipeStep(const SwipeRun &run, int currentSte
         const float t = float(currentStep + 1) / float(run.totalSteps);
         const QPointF position = run.start + (run.end - run.start) * t;
         m_swipePositions.insert(run.itemKey, position);
-        sendTagged(run.pointerId, kEventMove, position, origin);
+        sendTagged(run.pointerId, kMappingTouchMove, position, origin);
         // Each step is due on the swipe's own schedule, so a late timer does
         // not push every later step back.
         const qint64 due = qint64(currentStep + 1) * run.stepDelay;
@@ -137,7 +133,7 @@ void ButtonMappingExecutor::performSwipeStep(const SwipeRun &run, int currentSte
                             << "itemKey" << run.itemKey << "pointerId" << run.pointerId << "sequenceId"
                             << run.sequenceId << "endX" << run.end.x() << "endY" << run.end.y();
         cancelSwipe(run.itemKey);
-        sendTagged(run.pointerId, kEventRelease, run.end, origin);
+        sendTagged(run.pointerId, kMappingTouchRelease, run.end, origin);
         m_pointerPool->release(run.pointerId);
         if (run.onAutoReleased)
             run.onAutoReleased(run.itemKey);
@@ -169,11 +165,11 @@ void ButtonMappingExecutor::executeTap(const QPointF &point, const QString &mapp
     if (pointerId == 0)
         return;
     const int hold = randomTapHoldMs();
-    m_touchCallback(pointerId, kEventPress, p.x(), p.y());
+    m_touchCallback(pointerId, kMappingTouchPress, p.x(), p.y());
     emitFeedback(MappingFeedbackTap, p.x(), p.y(), p.x(), p.y());
     const TouchOrigin origin = m_pointerPool->origin(pointerId);
     QTimer::singleShot(hold, this, [this, pointerId, p, origin] {
-        sendTagged(pointerId, kEventRelease, p, origin);
+        sendTagged(pointerId, kMappingTouchRelease, p, origin);
         m_pointerPool->release(pointerId);
     });
 }
@@ -209,14 +205,14 @@ void ButtonMappingExecutor::executeMultiTouchTap(const MultiPointActionData &tou
         ids.append(id);
     }
     for (int k = 0; k < n; ++k)
-        m_touchCallback(ids[k], kEventPress, points[k].x(), points[k].y());
+        m_touchCallback(ids[k], kMappingTouchPress, points[k].x(), points[k].y());
     for (const QPointF &p : std::as_const(points))
         emitFeedback(MappingFeedbackTap, p.x(), p.y(), p.x(), p.y());
 
     const TouchOrigin origin = m_pointerPool->origin(ids.constFirst());
     QTimer::singleShot(kMultiTouchHoldMs, this, [this, ids, points, origin] {
         for (qsizetype k = ids.size() - 1; k >= 0; --k) {
-            sendTagged(ids[k], kEventRelease, points[k], origin);
+            sendTagged(ids[k], kMappingTouchRelease, points[k], origin);
             m_pointerPool->release(ids[k]);
         }
     });
@@ -237,11 +233,11 @@ void ButtonMappingExecutor::executeCycleTouch(const MultiPointActionData &touchD
     if (pointerId == 0)
         return;
     m_cycleTouchIndices.insert(cycleKey, (c + 1) % n);
-    m_touchCallback(pointerId, kEventPress, p.x(), p.y());
+    m_touchCallback(pointerId, kMappingTouchPress, p.x(), p.y());
     emitFeedback(MappingFeedbackTap, p.x(), p.y(), p.x(), p.y());
     const TouchOrigin origin = m_pointerPool->origin(pointerId);
     QTimer::singleShot(std::max(1, touchData.holdMs), this, [this, pointerId, p, origin] {
-        sendTagged(pointerId, kEventRelease, p, origin);
+        sendTagged(pointerId, kMappingTouchRelease, p, origin);
         m_pointerPool->release(pointerId);
     });
 }
@@ -268,16 +264,16 @@ bool ButtonMappingExecutor::startHeldDrag(const QPointF &start, const QPointF &e
                         << "mappingId" << mappingId << "pointerId" << pointerId << "start" << startPx
                         << "end" << endPx << "durationMs" << durationMs << "totalSteps" << steps;
 
-    m_touchCallback(pointerId, kEventPress, startPx.x(), startPx.y());
+    m_touchCallback(pointerId, kMappingTouchPress, startPx.x(), startPx.y());
     emitFeedback(MappingFeedbackSwipe, startPx.x(), startPx.y(), endPx.x(), endPx.y());
     for (int i = 1; i <= steps; ++i) {
         const QPointF p = startPx + (endPx - startPx) * (double(i) / steps);
         QTimer::singleShot(kHeldDragStepMs * i, this,
-                           [this, pointerId, p, origin] { sendTagged(pointerId, kEventMove, p, origin); });
+                           [this, pointerId, p, origin] { sendTagged(pointerId, kMappingTouchMove, p, origin); });
     }
     QTimer::singleShot(steps * kHeldDragStepMs + kHeldDragReleaseDelayMs, this,
                        [this, pointerId, endPx, origin, mappingId] {
-                           sendTagged(pointerId, kEventRelease, endPx, origin);
+                           sendTagged(pointerId, kMappingTouchRelease, endPx, origin);
                            m_pointerPool->release(pointerId);
                            m_activeHeldDrags.remove(mappingId);
                            KV_DEBUG(logDevice) << "Button mapping held drag end"

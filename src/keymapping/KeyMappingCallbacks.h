@@ -8,6 +8,11 @@
 
 class KeyMappingProfile;
 
+// Event types of a mapped touch: Qt's mouse event numbers.
+inline constexpr int kMappingTouchPress = 2;
+inline constexpr int kMappingTouchRelease = 3;
+inline constexpr int kMappingTouchMove = 5;
+
 // What the key-mapping run time asks of its owner. Touches are (pointer id,
 // Qt event type: 2 press, 5 move, 3 release, x, y) in pixels of the phone's
 // on-screen view; only the owner scales them to the phone.

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kEventPress = 2;
-constexpr int kEventRelease = 3;
 constexpr int kKeyPress = 6;
 constexpr int kKeyRelease = 7;
 
@@ -202,7 +200,7 @@ void KeyboardButtonMapper::pressItem(KeyMappingProfile *profile, const MappingIt
             m_heldPointerIds.insert(item.id, id);
             m_heldTouchPositions.insert(item.id, point);
             m_heldItems.append(item);
-            m_touchCallback(id, kEventPress, point.x(), point.y());
+            m_touchCallback(id, kMappingTouchPress, point.x(), point.y());
             m_executor->emitFeedback(MappingFeedbackTap, point.x(), point.y(), point.x(), point.y());
             return;
         }
@@ -276,10 +274,10 @@ void KeyboardButtonMapper::runMultiClick(const MultiClick &click, int index)
     const QSize size = readSize(m_showSizeCallback);
     const QPointF point(jitterCoordinate(jitter, click.x) * size.width(),
                         jitterCoordinate(jitter, click.y) * size.height());
-    m_executor->sendTagged(click.pointerId, kEventPress, point, click.origin);
+    m_executor->sendTagged(click.pointerId, kMappingTouchPress, point, click.origin);
     m_executor->emitFeedback(MappingFeedbackTap, point.x(), point.y(), point.x(), point.y());
     QTimer::singleShot(hold, this, [this, click, index, point] {
-        m_executor->sendTagged(click.pointerId, kEventRelease, point, click.origin);
+        m_executor->sendTagged(click.pointerId, kMappingTouchRelease, point, click.origin);
         if (index + 1 < click.count) {
             const int pause = std::max(1, int(jitterDelay(click.jitter, click.intervalMs)));
             QTimer::singleShot(pause, this, [this, click, index] { runMultiClick(click, index + 1); });
@@ -316,7 +314,7 @@ void KeyboardButtonMapper::pressMultiTouch(const MappingItem &item)
         ids.append(id);
     }
     for (qsizetype k = 0; k < points.size(); ++k)
-        m_touchCallback(ids[k], kEventPress, points[k].x(), points[k].y());
+        m_touchCallback(ids[k], kMappingTouchPress, points[k].x(), points[k].y());
     m_multiTouchPointerIds.insert(item.id, ids);
     m_multiTouchPositions.insert(item.id, points);
     m_heldItems.append(item);
@@ -333,7 +331,7 @@ void KeyboardButtonMapper::releaseMultiTouch(const QString &itemId)
     for (qsizetype k = ids->size() - 1; k >= 0; --k) {
         if (k >= points.size())
             continue;
-        m_touchCallback(ids->at(k), kEventRelease, points[k].x(), points[k].y());
+        m_touchCallback(ids->at(k), kMappingTouchRelease, points[k].x(), points[k].y());
         m_pointerPool->release(ids->at(k));
     }
     m_multiTouchPointerIds.remove(itemId);
@@ -367,7 +365,7 @@ void KeyboardButtonMapper::startSwipeMapping(const MappingItem &item, const Touc
                         << (swipe.releaseMode == kSwipeHoldDrag) << "startX" << start.x() << "startY"
                         << start.y() << "endX" << end.x() << "endY" << end.y() << "heldItems"
                         << m_heldItems.size() << "heldPointers" << m_heldPointerIds.size();
-    m_touchCallback(id, kEventPress, start.x(), start.y());
+    m_touchCallback(id, kMappingTouchPress, start.x(), start.y());
     m_executor->emitFeedback(MappingFeedbackSwipe, start.x(), start.y(), end.x(), end.y());
 
     const int steps = std::clamp(swipe.duration / kSwipeFrameMs, kSwipeMinSteps, kSwipeMaxSteps);
@@ -427,7 +425,7 @@ void KeyboardButtonMapper::releaseItem(const MappingItem &item)
         return;
     const quint64 id = *held;
     const QPointF lift = liftPoint(item, size);
-    m_touchCallback(id, kEventRelease, lift.x(), lift.y());
+    m_touchCallback(id, kMappingTouchRelease, lift.x(), lift.y());
     m_pointerPool->release(id);
     m_executor->cancelSwipe(item.id);
     forgetHeld(item.id);
@@ -472,7 +470,7 @@ void KeyboardButtonMapper::releaseAllHeld()
                                        [&it](const MappingItem &held) { return held.id == it.key(); });
         if (item != m_heldItems.cend()) {
             const QPointF lift = liftPoint(*item, size);
-            m_touchCallback(it.value(), kEventRelease, lift.x(), lift.y());
+            m_touchCallback(it.value(), kMappingTouchRelease, lift.x(), lift.y());
             // A lifted hold-drag finger must not be moved by its remaining steps.
             m_executor->cancelSwipe(item->id);
         }

@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr int kEventPress = 2;
-constexpr int kEventRelease = 3;
-constexpr int kEventMove = 5;
-
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kStep = std::numbers::pi / 4;
@@ -72,7 +68,7 @@ void MouseDirectedSwipeMapper::startCast(const MappingItem &item)
         return;
     const QPointF center(std::clamp(data.centerX, 0.0, 1.0) * size.width(),
                          std::clamp(data.centerY, 0.0, 1.0) * size.height());
-    m_touchCallback(id, kEventPress, center.x(), center.y());
+    m_touchCallback(id, kMappingTouchPress, center.x(), center.y());
     MouseCastState &state = m_activeCasts.insert(item.id, {item, id, center}).value();
 
     if (KorvanLogging::diagnosticsEnabled() && logDevice().isDebugEnabled()) {
@@ -99,7 +95,7 @@ void MouseDirectedSwipeMapper::updateCast(MouseCastState &state)
                                                                        : m_systemCursorRatio;
     const QPointF target = castTargetPoint(data, size, cursor);
     if (QLineF(state.lastPoint, target).length() > kMinMovePx) {
-        m_touchCallback(state.pointerId, kEventMove, target.x(), target.y());
+        m_touchCallback(state.pointerId, kMappingTouchMove, target.x(), target.y());
         state.lastPoint = target;
     }
     Q_EMIT feedbackChanged(data.centerX, data.centerY, state.lastPoint.x() / size.width(),
@@ -113,7 +109,7 @@ void MouseDirectedSwipeMapper::releaseCast(const MappingItem &item)
         return;
     const MouseCastState state = it.value();
     m_activeCasts.erase(it);
-    m_touchCallback(state.pointerId, kEventRelease, state.lastPoint.x(), state.lastPoint.y());
+    m_touchCallback(state.pointerId, kMappingTouchRelease, state.lastPoint.x(), state.lastPoint.y());
     m_pointerPool->release(state.pointerId);
 }
 

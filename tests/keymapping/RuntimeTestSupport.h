@@ -21,6 +21,10 @@ inline int timeFactor()
     return ok && f > 1 ? f : 1;
 }
 
+inline constexpr int kPress = kMappingTouchPress;
+inline constexpr int kRelease = kMappingTouchRelease;
+inline constexpr int kMove = kMappingTouchMove;
+
 // Bounds on the real clock for timed touches.
 inline constexpr qint64 kSlackMs = 25;
 

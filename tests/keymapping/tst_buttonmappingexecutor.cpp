@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr int kPress = 2;
-constexpr int kRelease = 3;
-constexpr int kMove = 5;
-
 const QString kMappingId = QStringLiteral("m-1");
 
 // An executor over its own pool whose touches are recorded with their time

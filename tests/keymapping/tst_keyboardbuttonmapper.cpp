@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr int kPress = 2;
-constexpr int kRelease = 3;
-constexpr int kMove = 5;
 constexpr int kShift = 0x02000000;
 constexpr int kControl = 0x04000000;
 

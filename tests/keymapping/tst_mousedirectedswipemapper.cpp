@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr int kPress = 2;
-constexpr int kRelease = 3;
-constexpr int kMove = 5;
-
 const QSize kShow{1080, 2400};
 
 // A skill button at (0.5, 0.8) with radius 0.12 (288 pixels at 2400), aimed

@@ -1,49 +1,10 @@
 #include "app/AppConfig.h"
-#include "keymapping/KeyMappingHandler.h"
-#include "keymapping/KeyMappingProfile.h"
-#include "support/ControlLink.h"
 #include "support/KorvanTestMain.h"
+#include "support/MappedControlLink.h"
 
 #include <QtCore/QRegularExpression>
 
-#include <memory>
-
-namespace {
-
-// A phone whose mapped keys go through the Controller's touch builder, as
-// the control channel's own touch callback does.
-struct MappedPhone
-{
-    MappedPhone()
-    {
-        link.frameSize = {1080, 2340};
-        link.showSize = {1080, 2400};
-        profile.layerList().append(KeyMappingLayer{});
-        handler = std::make_unique<KeyMappingHandler>(
-            [this](quint64 id, int type, double x, double y) {
-                link.controller->processMouseEvent(id, type, 0, 0, link.showSize, x, y);
-            },
-            [this] { return link.showSize; }, [this] { return &profile; }, MappingTouchRecordCallback(),
-            [](const QString &, const QString &, bool, bool, double, double) {},
-            [](const QString &, const QString &, bool) {}, [] { return QPointF(); });
-    }
-
-    void mapTouch(int key, double x, double y)
-    {
-        MappingItem item;
-        item.id = createMappingId();
-        item.keyCode = key;
-        item.type = MIT_TOUCH;
-        item.data.setTouch({x, y, 1, 30});
-        profile.layerList()[0].mappings.append(item);
-    }
-
-    ControlLink link;
-    KeyMappingProfile profile;
-    std::unique_ptr<KeyMappingHandler> handler;
-};
-
-} // namespace
+using MappedPhone = MappedControlLink;
 
 class TestKeyMappingWire : public QObject
 {
