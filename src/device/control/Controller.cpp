@@ -3,8 +3,9 @@
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
 #include "device/control/ControlFlushPolicy.h"
-#include "device/control/InputJitter.h"
 #include "device/input/QtInputTranslation.h"
+#include "keymapping/InputJitter.h"
+#include "keymapping/MappingFeedbackKind.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QRandomGenerator>
@@ -13,6 +14,15 @@
 
 #include <algorithm>
 #include <cmath>
+
+// The key-mapping run time, below this class, raises its feedback with the
+// same numbers.
+static_assert(int(Controller::GestureTap) == MappingFeedbackTap
+              && int(Controller::GestureSwipe) == MappingFeedbackSwipe
+              && int(Controller::GestureMacro) == MappingFeedbackMacro
+              && int(Controller::GestureAnchor) == MappingFeedbackAnchor
+              && int(Controller::GestureLongPress) == MappingFeedbackLongPress
+              && int(Controller::GestureDrag) == MappingFeedbackDrag);
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "device/control/InputJitter.h"
+#include "keymapping/InputJitter.h"
 
 #include "app/AppConfig.h"
 

@@ -1,5 +1,5 @@
 #include "app/AppConfig.h"
-#include "device/control/InputJitter.h"
+#include "keymapping/InputJitter.h"
 #include "support/KorvanTestMain.h"
 
 #include <algorithm>

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "app/AppConfig.h"
+#include "keymapping/KeyMappingHandler.h"
+#include "keymapping/KeyMappingProfile.h"
+#include "keymapping/TouchPointerPool.h"
+#include "ProfileTestSupport.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
+#include <QtTest/QTest>
+
+#include <memory>
+
+// Every time limit of these tests is multiplied by KORVAN_TEST_TIME_FACTOR
+// (default 1), raised for sanitizer builds and loaded machines.
+inline int timeFactor()
+{
+    bool ok = false;
+    const int f = qEnvironmentVariableIntValue("KORVAN_TEST_TIME_FACTOR", &ok);
+    return ok && f > 1 ? f : 1;
+}
+
+inline constexpr int kPress = kMappingTouchPress;
+inline constexpr int kRelease = kMappingTouchRelease;
+inline constexpr int kMove = kMappingTouchMove;
+
+// Bounds on the real clock for timed touches.
+inline constexpr qint64 kSlackMs = 25;
+
+// Mapped touches come out at their ratios times the view size.
+inline void switchJitterOff()
+{
+    AppConfig *config = AppConfig::instance();
+    config->setKeymapCoordinateJitterEnabled(false);
+    config->setKeymapDelayJitterEnabled(false);
+}
+
+struct RecordedTouch
+{
+    quint64 pointerId = 0;
+    int type = 0;
+    double x = 0;
+    double y = 0;
+    qint64 ms = 0;
+    TouchOrigin origin;
+};
+
+struct RecordedTrack
+{
+    int track = 0;
+    int type = 0;
+    double x = 0;
+    double y = 0;
+};
+
+struct MacroRequest
+{
+    QString id;
+    QString name;
+    bool startOnly = false;
+    bool atCursor = false;
+    double x = 0;
+    double y = 0;
+};
+
+struct ZizoRequest
+{
+    QString id;
+    QString name;
+    bool startOnly = false;
+};
+
+// The owner of a handler as a phone's control channel would be, recording
+// everything the handler asks of it. Touches carry the time since the owner
+// was made and the origin the pool answers inside the call.
+class RecordingOwner
+{
+public:
+    RecordingOwner()
+    {
+        profile = std::make_unique<KeyMappingProfile>(QStringLiteral("P"));
+        addLayers(*profile, 1);
+        clock.start();
+        handler = std::make_unique<KeyMappingHandler>(
+            [this](quint64 id, int type, double x, double y) {
+                touches.append({id, type, x, y, clock.elapsed(), handler->touchPointerPool()->origin(id)});
+            },
+            [this] { return viewSize; },
+            [this] { return profileAvailable ? profile.get() : nullptr; },
+            [this](int track, int type, double x, double y) { records.append({track, type, x, y}); },
+            [this](const QString &id, const QString &name, bool startOnly, bool atCursor, double x, double y) {
+                macros.append({id, name, startOnly, atCursor, x, y});
+            },
+            [this](const QString &id, const QString &name, bool startOnly) {
+                zizos.append({id, name, startOnly});
+            },
+            [this] { return cursor; });
+    }
+
+    KeyMappingLayer &layer(int index = 0) { return profile->layerList()[index]; }
+
+    // Adds a keyboard mapping to a layer and returns a copy of it.
+    MappingItem addKey(int key, int type, const std::function<void(MappingItemData &)> &fill = {},
+                       int layerIndex = 0, int modifiers = 0)
+    {
+        MappingItem item = keyItem(key, type, modifiers);
+        if (fill)
+            fill(item.data);
+        layer(layerIndex).mappings.append(item);
+        return item;
+    }
+
+    bool press(int key, bool autoRepeat = false, int modifiers = 0)
+    {
+        return handler->handleKeyMapping(6, key, modifiers, QString(), autoRepeat);
+    }
+    bool release(int key, bool autoRepeat = false, int modifiers = 0)
+    {
+        return handler->handleKeyMapping(7, key, modifiers, QString(), autoRepeat);
+    }
+
+    QList<RecordedTouch> touchesOfType(int type) const
+    {
+        QList<RecordedTouch> out;
+        for (const RecordedTouch &t : touches)
+            if (t.type == type)
+                out.append(t);
+        return out;
+    }
+
+    QSize viewSize{1000, 2000};
+    QPointF cursor{0, 0};
+    bool profileAvailable = true;
+    std::unique_ptr<KeyMappingProfile> profile;
+    QElapsedTimer clock;
+    QList<RecordedTouch> touches;
+    QList<RecordedTrack> records;
+    QList<MacroRequest> macros;
+    QList<ZizoRequest> zizos;
+    std::unique_ptr<KeyMappingHandler> handler;
+};
+
+inline TouchOrigin mappingOrigin(const MappingItem &item, int layer = 0)
+{
+    return {TouchOriginKind::Mapping, item.id, layer};
+}
+
+// Data of the mapping types used by the tests.
+inline std::function<void(MappingItemData &)> touchAt(double x, double y, int count = 1, int intervalMs = 30)
+{
+    return [=](MappingItemData &d) { d.setTouch({x, y, count, intervalMs}); };
+}
+
+inline std::function<void(MappingItemData &)> swipeFrom(QPointF start, QPointF end, int duration,
+                                                        int releaseMode)
+{
+    return [=](MappingItemData &d) {
+        d.setSwipe({start.x(), start.y(), end.x(), end.y(), 0.2, duration, releaseMode});
+    };
+}
+
+inline std::function<void(MappingItemData &)> multiPoints(int count, int holdMs = 100)
+{
+    return [=](MappingItemData &d) { d.setMultiPoint({count, holdMs, 0.1, 0.1, 0.2, 0.2, 0.3, 0.3}); };
+}
