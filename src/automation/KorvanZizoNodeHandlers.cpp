@@ -3,6 +3,7 @@
 #include "automation/KorvanZizoDataCollectionNodes.h"
 #include "automation/KorvanZizoDataQueryNodes.h"
 #include "automation/KorvanZizoDataTextNodes.h"
+#include "automation/KorvanZizoFileStorageNodes.h"
 
 namespace KorvanZizo {
 
@@ -25,6 +26,7 @@ const KorvanZizoNodeHandlers &KorvanZizoNodeHandlers::standard()
         addDataCollectionNodes(table);
         addDataQueryNodes(table);
         addDataTextNodes(table);
+        addFileStorageNodes(table);
         return table;
     }();
     return handlers;
