@@ -37,6 +37,13 @@ bool resolveArrayParam(const KorvanZizoFlowCall &call, KorvanZizoNodeRun &node, 
     return true;
 }
 
+// The "items" and "length" of a node that builds an array.
+void succeedWithItems(KorvanZizoNodeRun &node, const QJsonArray &items)
+{
+    succeedNode(node, QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("length"), items.size()}},
+                QStringLiteral("length=%1").arg(items.size()));
+}
+
 enum class IndexCheck { NotNumeric, OutOfRange, Valid };
 
 // The floor of the index value when it is a whole number within [0, maximum].
@@ -119,8 +126,7 @@ void runArray(KorvanZizoFlowCall &call, KorvanZizoNodeRun &node)
             return;
         items.append(arrayElement(value));
     }
-    succeedNode(node, QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("length"), items.size()}},
-                QStringLiteral("length=%1").arg(items.size()));
+    succeedWithItems(node, items);
 }
 
 void runArrayItem(KorvanZizoFlowCall &call, KorvanZizoNodeRun &node)
@@ -148,8 +154,7 @@ void runArrayAppend(KorvanZizoFlowCall &call, KorvanZizoNodeRun &node)
     if (!resolveArrayParam(call, node, &array) || !resolveNodeParam(call, node, QStringLiteral("item"), &item))
         return;
     array.append(arrayElement(item));
-    succeedNode(node, QJsonObject{{QStringLiteral("items"), array}, {QStringLiteral("length"), array.size()}},
-                QStringLiteral("length=%1").arg(array.size()));
+    succeedWithItems(node, array);
 }
 
 void runArrayInsert(KorvanZizoFlowCall &call, KorvanZizoNodeRun &node)

@@ -11,9 +11,23 @@ using namespace ZizoTest;
 
 namespace {
 
+// Every table here: the nodes to run and what the last one must leave.
+void addColumns()
+{
+    QTest::addColumn<QByteArray>("nodes");
+    QTest::addColumn<QByteArray>("expected");
+}
+
 void addCase(const char *name, const char *nodes, const char *expected)
 {
     QTest::newRow(name) << QByteArray(nodes) << QByteArray(expected);
+}
+
+void runCase()
+{
+    QFETCH(QByteArray, nodes);
+    QFETCH(QByteArray, expected);
+    compareNodeRun(runNodes(nodes), expected);
 }
 
 } // namespace
@@ -25,8 +39,7 @@ class TestZizoDataNodes : public QObject
 private Q_SLOTS:
     void collectionNodes_data()
     {
-        QTest::addColumn<QByteArray>("nodes");
-        QTest::addColumn<QByteArray>("expected");
+        addColumns();
         addCase("object keeps the later of two rows",
                 R"({"type": "data.object", "params": {"fields": [{"name": "id", "value": 1}, {"name": " id ", "value": 2}]}})",
                 R"({"data": {"value": {"id": 2}, "fieldCount": 1}, "summary": "fields=1"})");
@@ -115,9 +128,7 @@ private Q_SLOTS:
     }
     void collectionNodes()
     {
-        QFETCH(QByteArray, nodes);
-        QFETCH(QByteArray, expected);
-        compareNodeRun(runNodes(nodes), expected);
+        runCase();
     }
 
     void sourceOutputsStayUnchanged()
@@ -169,8 +180,7 @@ private Q_SLOTS:
 
     void filterNode_data()
     {
-        QTest::addColumn<QByteArray>("nodes");
-        QTest::addColumn<QByteArray>("expected");
+        addColumns();
         addCase("score at least 0.8",
                 R"({"type": "data.filter", "params": {"array": [{"id": 1, "score": 0.8}, {"id": 2, "score": 0.95}, {"id": 3, "score": 0.5}, {"id": 4}],
                     "conditions": [{"field": "score", "operator": ">=", "value": 0.8}]}})",
@@ -216,15 +226,12 @@ private Q_SLOTS:
     }
     void filterNode()
     {
-        QFETCH(QByteArray, nodes);
-        QFETCH(QByteArray, expected);
-        compareNodeRun(runNodes(nodes), expected);
+        runCase();
     }
 
     void sortNode_data()
     {
-        QTest::addColumn<QByteArray>("nodes");
-        QTest::addColumn<QByteArray>("expected");
+        addColumns();
         addCase("texts by code unit", R"({"type": "data.sort", "params": {"array": ["b", "B", "a"], "field": "$"}})",
                 R"({"data": {"items": ["B", "a", "b"], "length": 3}, "summary": "length=3"})");
         addCase("numbers", R"({"type": "data.sort", "params": {"array": [10, 9, 100], "keys": [{}]}})",
@@ -252,9 +259,7 @@ private Q_SLOTS:
     }
     void sortNode()
     {
-        QFETCH(QByteArray, nodes);
-        QFETCH(QByteArray, expected);
-        compareNodeRun(runNodes(nodes), expected);
+        runCase();
     }
 
     void sortCompletesOnNonTransitiveOrders()
@@ -284,8 +289,7 @@ private Q_SLOTS:
 
     void textNode_data()
     {
-        QTest::addColumn<QByteArray>("nodes");
-        QTest::addColumn<QByteArray>("expected");
+        addColumns();
         addCase("no operations", R"({"type": "data.text", "params": {"input": 3.5}})",
                 R"({"data": {"text": "3.5", "length": 3, "matched": true}, "summary": "length=3 text=\u00223.5\u0022"})");
         addCase("object input as compact JSON", R"({"type": "data.text", "params": {"input": {"source": "literal", "value": {"a": [1]}}}})",
@@ -368,9 +372,7 @@ private Q_SLOTS:
     }
     void textNode()
     {
-        QFETCH(QByteArray, nodes);
-        QFETCH(QByteArray, expected);
-        compareNodeRun(runNodes(nodes), expected);
+        runCase();
     }
 
     void invalidRegularExpressions()
