@@ -184,12 +184,12 @@ void bareGetKeptConnection(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(storeSet);
-BENCHMARK(bareSetPerRequest);
-BENCHMARK(bareSetKeptConnection);
-BENCHMARK(storeGet);
-BENCHMARK(bareGetPerRequest);
-BENCHMARK(bareGetKeptConnection);
+BENCHMARK(storeSet)->UseRealTime();
+BENCHMARK(bareSetPerRequest)->UseRealTime();
+BENCHMARK(bareSetKeptConnection)->UseRealTime();
+BENCHMARK(storeGet)->UseRealTime();
+BENCHMARK(bareGetPerRequest)->UseRealTime();
+BENCHMARK(bareGetKeptConnection)->UseRealTime();
 BENCHMARK(storeSet)->Threads(8)->UseRealTime();
 BENCHMARK(storeGet)->Threads(8)->UseRealTime();
 BENCHMARK(bareSetPerRequest)->Threads(8)->UseRealTime();
