@@ -1,5 +1,10 @@
 #include "automation/KorvanZizoNodeHandlers.h"
 
+#include "automation/KorvanZizoDataCollectionNodes.h"
+#include "automation/KorvanZizoDataQueryNodes.h"
+#include "automation/KorvanZizoDataTextNodes.h"
+#include "automation/KorvanZizoFileStorageNodes.h"
+
 namespace KorvanZizo {
 
 void KorvanZizoNodeHandlers::insert(const QString &nodeType, KorvanZizoNodeHandler handler)
@@ -18,6 +23,10 @@ const KorvanZizoNodeHandlers &KorvanZizoNodeHandlers::standard()
     // Built once; read-only afterwards, so concurrent runs share it safely.
     static const KorvanZizoNodeHandlers handlers = [] {
         KorvanZizoNodeHandlers table;
+        addDataCollectionNodes(table);
+        addDataQueryNodes(table);
+        addDataTextNodes(table);
+        addFileStorageNodes(table);
         return table;
     }();
     return handlers;
