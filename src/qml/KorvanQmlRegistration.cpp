@@ -18,6 +18,8 @@
 #include "device/video/YuvRhiItem.h"
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/KeyMappingProfileManager.h"
+#include "macro/MacroManager.h"
+#include "macro/MacroProfile.h"
 
 #include <QtQml/QJSEngine>
 #include <QtQml/QQmlEngine>
@@ -61,6 +63,7 @@ void registerInterfaceTypes(ColorManager *colorManager)
     qmlRegisterType<Controller>(kUri, kVersionMajor, kVersionMinor, "Controller");
     qmlRegisterType<KeyMappingProfile>(kUri, kVersionMajor, kVersionMinor, "KeyMappingProfile");
     qmlRegisterType<ServerParams>(kUri, kVersionMajor, kVersionMinor, "ServerParams");
+    qmlRegisterType<MacroProfile>(kUri, kVersionMajor, kVersionMinor, "MacroProfile");
 
     // Each engine gets a run clock of its own, which it owns.
     qmlRegisterSingletonType<KorvanZizo::KorvanZizoRunClock>(
@@ -87,6 +90,7 @@ void registerInterfaceTypes(ColorManager *colorManager)
     registerProgramSingleton<ClipboardHelper>("ClipboardHelper", &ClipboardHelper::instance);
     registerProgramSingleton<KeyMappingProfileManager>("KeyMappingProfileManager",
                                                        &KeyMappingProfileManager::instance);
+    registerProgramSingleton<MacroManager>("MacroManager", &MacroManager::instance);
 }
 
 } // namespace KorvanQml
