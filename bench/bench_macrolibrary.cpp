@@ -130,5 +130,6 @@ void BM_SerialiseDocumentsOnly(benchmark::State &state)
 
 BENCHMARK(BM_OfferWhileIdle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SerialCompareOnly)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SaveInterfaceThreadPart)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SerialiseDocumentsOnly)->Unit(benchmark::kMillisecond);
+// Each save writes some 60 MB: a few rounds are enough.
+BENCHMARK(BM_SaveInterfaceThreadPart)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SerialiseDocumentsOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
