@@ -137,6 +137,9 @@ private:
     bool loadFromIndex(bool *corrupt);
     bool loadFromIndexObject(const QJsonObject &index);
     MacroProfile *loadProfileFile(const QString &name, const ProfileSource &source, QSet<QString> &usedIds);
+    // A profile of this library from a stored profile object.
+    MacroProfile *newLoadedProfile(const QString &name, const QString &idCandidate, const QJsonObject &object,
+                                   QSet<QString> &usedIds);
     void replaceProfiles(const QList<MacroProfile *> &profiles, const QString &currentName);
     void releaseAllProfiles();
     void runOnWorker(std::function<void(MacroRecordWorker *)> job, bool wait);

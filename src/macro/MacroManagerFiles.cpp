@@ -186,22 +186,10 @@ bool MacroManager::loadFromFile()
 
 bool MacroManager::loadFromIndex(bool *corrupt)
 {
-    const QString path = indexPath();
-    const JsonDocumentFile::ReadResult index = JsonDocumentFile::readObject(path);
-    switch (index.status) {
-    case JsonDocumentFile::ReadStatus::Missing:
-        return false;
-    case JsonDocumentFile::ReadStatus::Unreadable:
-        qWarning() << "Failed to open macro index file for reading:" << path;
-        return false;
-    case JsonDocumentFile::ReadStatus::Corrupt:
-        qWarning().noquote() << "Failed to parse macro index:" << index.parseError;
-        *corrupt = true;
-        return false;
-    case JsonDocumentFile::ReadStatus::Loaded:
-        break;
-    }
-    return loadFromIndexObject(index.document.object());
+    const ObjectFile index = readObjectFile(indexPath(), false, "Failed to open macro index file for reading:",
+                                            "Failed to parse macro index:", false);
+    *corrupt = index.corrupt;
+    return index.loaded && loadFromIndexObject(index.object);
 }
 
 bool MacroManager::loadFromIndexObject(const QJsonObject &index)
@@ -255,20 +243,22 @@ bool MacroManager::loadFromIndexObject(const QJsonObject &index)
 
 MacroProfile *MacroManager::loadProfileFile(const QString &name, const ProfileSource &source, QSet<QString> &usedIds)
 {
-    const JsonDocumentFile::ReadResult file = JsonDocumentFile::readObject(source.path);
-    if (file.status == JsonDocumentFile::ReadStatus::Missing
-        || file.status == JsonDocumentFile::ReadStatus::Unreadable) {
-        qWarning() << "Failed to open macro profile file for reading:" << source.path;
+    const ObjectFile file = readObjectFile(source.path, false, "Failed to open macro profile file for reading:",
+                                           "Failed to parse macro profile file:", true);
+    if (!file.loaded) {
+        if (!file.corrupt && !QFileInfo::exists(source.path))
+            qWarning() << "Failed to open macro profile file for reading:" << source.path;
         return nullptr;
     }
-    if (file.status == JsonDocumentFile::ReadStatus::Corrupt) {
-        qWarning().noquote() << "Failed to parse macro profile file:" << source.path << file.parseError;
-        return nullptr;
-    }
-    const QJsonObject object = file.document.object();
+    const QString fileId = text(file.object, "id");
+    return newLoadedProfile(name, isValidProfileId(fileId) ? fileId : source.id, file.object, usedIds);
+}
+
+MacroProfile *MacroManager::newLoadedProfile(const QString &name, const QString &idCandidate,
+                                             const QJsonObject &object, QSet<QString> &usedIds)
+{
     auto *profile = new MacroProfile(name, this);
-    const QString fileId = text(object, "id");
-    profile->setId(normalizeProfileId(isValidProfileId(fileId) ? fileId : source.id, &usedIds));
+    profile->setId(normalizeProfileId(idCandidate, &usedIds));
     profile->loadEvents(eventsFromJson(object.value(QStringLiteral("events"))));
     const RepeatSettings repeat = readRepeatSettings(object);
     profile->setRepeatEnabled(repeat.enabled);

@@ -34,21 +34,11 @@ QSet<QString> MacroManager::filesInProfilesFolder() const
 
 bool MacroManager::loadFromLegacyFile()
 {
-    const QString path = legacyPath();
-    const JsonDocumentFile::ReadResult legacy = JsonDocumentFile::readObject(path, JsonDocumentFile::CorruptFile::Keep);
-    switch (legacy.status) {
-    case JsonDocumentFile::ReadStatus::Missing:
+    const ObjectFile legacy = readObjectFile(legacyPath(), true, "Failed to open legacy macro config file for reading:",
+                                             "Failed to parse legacy macro config:", false);
+    if (!legacy.loaded)
         return false;
-    case JsonDocumentFile::ReadStatus::Unreadable:
-        qWarning() << "Failed to open legacy macro config file for reading:" << path;
-        return false;
-    case JsonDocumentFile::ReadStatus::Corrupt:
-        qWarning().noquote() << "Failed to parse legacy macro config:" << legacy.parseError;
-        return false;
-    case JsonDocumentFile::ReadStatus::Loaded:
-        break;
-    }
-    const QJsonObject root = legacy.document.object();
+    const QJsonObject root = legacy.object;
     const QString currentName = root.value(QStringLiteral("currentProfile")).toString().trimmed();
     const QJsonObject legacyProfiles = root.value(QStringLiteral("profiles")).toObject();
     migrateLegacyProfiles(currentName, legacyProfiles);
@@ -57,14 +47,7 @@ bool MacroManager::loadFromLegacyFile()
     QSet<QString> usedIds;
     for (auto it = legacyProfiles.constBegin(); it != legacyProfiles.constEnd(); ++it) {
         const QJsonObject object = it.value().toObject();
-        auto *profile = new MacroProfile(it.key().trimmed(), this);
-        profile->setId(normalizeProfileId(object.value(QStringLiteral("id")).toString(), &usedIds));
-        profile->loadEvents(eventsFromJson(object.value(QStringLiteral("events"))));
-        const RepeatSettings repeat = readRepeatSettings(object);
-        profile->setRepeatEnabled(repeat.enabled);
-        profile->setRepeatIntervalMs(repeat.intervalMs);
-        profile->setRepeatCount(repeat.count);
-        loaded.append(profile);
+        loaded.append(newLoadedProfile(it.key().trimmed(), object.value(QStringLiteral("id")).toString(), object, usedIds));
     }
     replaceProfiles(loaded, currentName);
     return true;
@@ -103,21 +86,11 @@ void MacroManager::migrateLegacyProfiles(const QString &currentName, const QJson
 
 bool MacroManager::recoverLegacyProfiles(LoadOrder &order)
 {
-    const QString path = legacyPath();
-    const JsonDocumentFile::ReadResult legacy = JsonDocumentFile::readObject(path, JsonDocumentFile::CorruptFile::Keep);
-    switch (legacy.status) {
-    case JsonDocumentFile::ReadStatus::Missing:
+    const ObjectFile legacy = readObjectFile(legacyPath(), true, "Failed to open legacy macro config file for recovery:",
+                                             "Failed to parse legacy macro config for recovery:", false);
+    if (!legacy.loaded)
         return false;
-    case JsonDocumentFile::ReadStatus::Unreadable:
-        qWarning() << "Failed to open legacy macro config file for recovery:" << path;
-        return false;
-    case JsonDocumentFile::ReadStatus::Corrupt:
-        qWarning().noquote() << "Failed to parse legacy macro config for recovery:" << legacy.parseError;
-        return false;
-    case JsonDocumentFile::ReadStatus::Loaded:
-        break;
-    }
-    const QJsonObject legacyProfiles = legacy.document.object().value(QStringLiteral("profiles")).toObject();
+    const QJsonObject legacyProfiles = legacy.object.value(QStringLiteral("profiles")).toObject();
     if (legacyProfiles.isEmpty())
         return false;
 
@@ -170,7 +143,7 @@ bool MacroManager::recoverLegacyProfiles(LoadOrder &order)
     if (index.isEmpty()) {
         index.insert(QStringLiteral("version"), QLatin1StringView(kIndexVersion));
         index.insert(QStringLiteral("currentProfile"),
-                     legacy.document.object().value(QStringLiteral("currentProfile")).toString().trimmed());
+                     legacy.object.value(QStringLiteral("currentProfile")).toString().trimmed());
     }
     index.insert(QStringLiteral("profiles"), entries);
     index.insert(QLatin1StringView(kMigratedLegacyKey), QJsonArray::fromStringList(m_migratedLegacyProfiles));

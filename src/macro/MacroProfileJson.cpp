@@ -1,5 +1,7 @@
 #include "macro/MacroProfileJson.h"
 
+#include "app/JsonDocumentFile.h"
+
 #include <QtCore/QJsonValue>
 #include <QtCore/QRegularExpression>
 
@@ -42,6 +44,33 @@ QJsonObject profileHeader(const QString &id, const QString &name, const RepeatSe
                        {QStringLiteral("repeatEnabled"), repeat.enabled},
                        {QStringLiteral("repeatIntervalMs"), repeat.intervalMs},
                        {QStringLiteral("repeatCount"), repeat.count}};
+}
+
+ObjectFile readObjectFile(const QString &path, bool keepCorrupt, const char *openWarning, const char *parseWarning,
+                          bool pathInParseWarning)
+{
+    ObjectFile result;
+    const JsonDocumentFile::ReadResult read = JsonDocumentFile::readObject(
+        path, keepCorrupt ? JsonDocumentFile::CorruptFile::Keep : JsonDocumentFile::CorruptFile::MoveAside);
+    switch (read.status) {
+    case JsonDocumentFile::ReadStatus::Missing:
+        break;
+    case JsonDocumentFile::ReadStatus::Unreadable:
+        qWarning() << openWarning << path;
+        break;
+    case JsonDocumentFile::ReadStatus::Corrupt:
+        result.corrupt = true;
+        if (pathInParseWarning)
+            qWarning().noquote() << parseWarning << path << read.parseError;
+        else
+            qWarning().noquote() << parseWarning << read.parseError;
+        break;
+    case JsonDocumentFile::ReadStatus::Loaded:
+        result.loaded = true;
+        result.object = read.document.object();
+        break;
+    }
+    return result;
 }
 
 QString fileBaseName(const QString &profileName)

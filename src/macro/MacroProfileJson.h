@@ -35,6 +35,19 @@ QJsonArray eventsToJson(const QList<QVariantMap> &events);
 // The profile file without its "events".
 QJsonObject profileHeader(const QString &id, const QString &name, const RepeatSettings &repeat);
 
+// A stored document whose top level must be an object. A missing file gives
+// nothing, silently; a file that cannot be opened or parsed gives nothing and
+// the warning, the parse warning with the path when asked and the parser's
+// error. Unparsable files are moved aside unless keepCorrupt.
+struct ObjectFile
+{
+    bool loaded = false;
+    bool corrupt = false;
+    QJsonObject object;
+};
+ObjectFile readObjectFile(const QString &path, bool keepCorrupt, const char *openWarning, const char *parseWarning,
+                          bool pathInParseWarning);
+
 // File names are derived from the profile name: path separators and the
 // characters file systems refuse become "_", runs of white space one "_".
 QString fileBaseName(const QString &profileName);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keymapping/KeyMappingFolderSupport.h"
 #include "keymapping/KeyMappingProfileManager.h"
 #include "macro/MacroManager.h"
 
@@ -26,27 +27,11 @@ inline int scaled(int ms)
     return ms * (factor > 0 ? factor : 1);
 }
 
-inline QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
+using KeyMappingFolder::readBytes;
+using KeyMappingFolder::readObject;
+using KeyMappingFolder::writeBytes;
 
-inline QJsonObject readObject(const QString &path)
-{
-    return QJsonDocument::fromJson(readBytes(path)).object();
-}
-
-inline void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
+// The names of the files of a folder, sorted; sub-folders left out.
 inline QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
