@@ -152,8 +152,9 @@ private:
 
     // Recording.
     bool acceptsRecordedEvent(const QString &deviceSerial) const;
-    qint64 recordingNow() const;
-    void keepRecordedEvent(QVariantMap &event, qint64 now);
+    // Stamps the delay (and, for pointer tracks, the time since the start)
+    // and hands the event to the worker.
+    bool keepRecordedEvent(QVariantMap event, bool stampTrackTime);
     void finishRecordingSession(bool discardEvents);
     void flushPendingRecordedEvents();
 

@@ -112,13 +112,12 @@ bool MacroManager::acceptsRecordedEvent(const QString &deviceSerial) const
     return m_recording && m_currentProfile && m_worker && deviceSerial == m_targetSerial;
 }
 
-qint64 MacroManager::recordingNow() const
+bool MacroManager::keepRecordedEvent(QVariantMap event, bool stampTrackTime)
 {
-    return m_recordingClock.isValid() ? m_recordingClock.elapsed() : 0;
-}
-
-void MacroManager::keepRecordedEvent(QVariantMap &event, qint64 now)
-{
+    const qint64 now = m_recordingClock.isValid() ? m_recordingClock.elapsed() : 0;
+    // Tracks of several pointers are replayed on one time line.
+    if (stampTrackTime)
+        event.insert(QStringLiteral("absTimeMs"), static_cast<int>(now));
     // Delays count from the previous event of the recorded phone only.
     event.insert(QStringLiteral("delayMs"), m_lastEventMs < 0 ? 0 : static_cast<int>(now - m_lastEventMs));
     m_lastEventMs = now;
@@ -126,6 +125,7 @@ void MacroManager::keepRecordedEvent(QVariantMap &event, qint64 now)
     QMetaObject::invokeMethod(
         m_worker.data(), [worker = m_worker.data(), session, event] { worker->appendEvent(session, event); },
         Qt::QueuedConnection);
+    return true;
 }
 
 bool MacroManager::recordMouseEvent(const QString &deviceSerial, int trackId, int eventType, double xRatio,
@@ -133,10 +133,8 @@ bool MacroManager::recordMouseEvent(const QString &deviceSerial, int trackId, in
 {
     if (!acceptsRecordedEvent(deviceSerial))
         return false;
-    const qint64 now = recordingNow();
     QVariantMap event{{QStringLiteral("kind"), QStringLiteral("mouse")},
                       {QStringLiteral("trackId"), trackId},
-                      {QStringLiteral("absTimeMs"), static_cast<int>(now)},
                       {QStringLiteral("eventType"), eventType},
                       {QStringLiteral("xRatio"), xRatio},
                       {QStringLiteral("yRatio"), yRatio},
@@ -144,8 +142,7 @@ bool MacroManager::recordMouseEvent(const QString &deviceSerial, int trackId, in
                       {QStringLiteral("buttons"), buttons},
                       {QStringLiteral("modifiers"), modifiers},
                       {QStringLiteral("source"), source}};
-    keepRecordedEvent(event, now);
-    return true;
+    return keepRecordedEvent(std::move(event), true);
 }
 
 bool MacroManager::recordPinchEvent(const QString &deviceSerial, int eventType, double xRatio, double yRatio,
@@ -154,7 +151,6 @@ bool MacroManager::recordPinchEvent(const QString &deviceSerial, int eventType, 
 {
     if (!acceptsRecordedEvent(deviceSerial))
         return false;
-    const qint64 now = recordingNow();
     QVariantMap event{{QStringLiteral("kind"), QStringLiteral("pinch")},
                       {QStringLiteral("eventType"), eventType},
                       {QStringLiteral("xRatio"), xRatio},
@@ -165,8 +161,7 @@ bool MacroManager::recordPinchEvent(const QString &deviceSerial, int eventType, 
                       {QStringLiteral("buttons"), buttons},
                       {QStringLiteral("modifiers"), modifiers},
                       {QStringLiteral("source"), source}};
-    keepRecordedEvent(event, now);
-    return true;
+    return keepRecordedEvent(std::move(event), false);
 }
 
 bool MacroManager::recordKeyEvent(const QString &deviceSerial, int eventType, int key, int modifiers,
@@ -174,15 +169,13 @@ bool MacroManager::recordKeyEvent(const QString &deviceSerial, int eventType, in
 {
     if (!acceptsRecordedEvent(deviceSerial))
         return false;
-    const qint64 now = recordingNow();
     QVariantMap event{{QStringLiteral("kind"), QStringLiteral("key")},
                       {QStringLiteral("eventType"), eventType},
                       {QStringLiteral("key"), key},
                       {QStringLiteral("modifiers"), modifiers},
                       {QStringLiteral("text"), text},
                       {QStringLiteral("source"), source}};
-    keepRecordedEvent(event, now);
-    return true;
+    return keepRecordedEvent(std::move(event), false);
 }
 
 bool MacroManager::recordGamepadButtonEvent(const QString &deviceSerial, int action, int button, float value,
@@ -190,7 +183,6 @@ bool MacroManager::recordGamepadButtonEvent(const QString &deviceSerial, int act
 {
     if (!acceptsRecordedEvent(deviceSerial))
         return false;
-    const qint64 now = recordingNow();
     QVariantMap event{{QStringLiteral("kind"), QStringLiteral("gamepadButton")},
                       {QStringLiteral("action"), action},
                       {QStringLiteral("button"), button},
@@ -198,20 +190,17 @@ bool MacroManager::recordGamepadButtonEvent(const QString &deviceSerial, int act
                       {QStringLiteral("buttonName"), gamepadButtonName(button)},
                       {QStringLiteral("actionName"), gamepadButtonActionName(action)},
                       {QStringLiteral("source"), source}};
-    keepRecordedEvent(event, now);
-    return true;
+    return keepRecordedEvent(std::move(event), false);
 }
 
 bool MacroManager::recordGamepadAxisEvent(const QString &deviceSerial, int axis, float value, const QString &source)
 {
     if (!acceptsRecordedEvent(deviceSerial))
         return false;
-    const qint64 now = recordingNow();
     QVariantMap event{{QStringLiteral("kind"), QStringLiteral("gamepadAxis")},
                       {QStringLiteral("axis"), axis},
                       {QStringLiteral("value"), value},
                       {QStringLiteral("axisName"), gamepadAxisName(axis)},
                       {QStringLiteral("source"), source}};
-    keepRecordedEvent(event, now);
-    return true;
+    return keepRecordedEvent(std::move(event), false);
 }
