@@ -19,6 +19,8 @@
 #include "device/video/YuvRhiItem.h"
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/KeyMappingProfileManager.h"
+#include "macro/MacroManager.h"
+#include "macro/MacroProfile.h"
 
 #include <QtQml/QJSEngine>
 #include <QtQml/QQmlEngine>
@@ -62,6 +64,7 @@ void registerInterfaceTypes(ColorManager *colorManager)
     qmlRegisterType<Controller>(kUri, kVersionMajor, kVersionMinor, "Controller");
     qmlRegisterType<KeyMappingProfile>(kUri, kVersionMajor, kVersionMinor, "KeyMappingProfile");
     qmlRegisterType<ServerParams>(kUri, kVersionMajor, kVersionMinor, "ServerParams");
+    qmlRegisterType<MacroProfile>(kUri, kVersionMajor, kVersionMinor, "MacroProfile");
 
     // Only the enumerations of the game-controller vocabulary.
     qmlRegisterUncreatableMetaObject(GamepadEnums::staticMetaObject, kUri, kVersionMajor, kVersionMinor,
@@ -92,6 +95,7 @@ void registerInterfaceTypes(ColorManager *colorManager)
     registerProgramSingleton<ClipboardHelper>("ClipboardHelper", &ClipboardHelper::instance);
     registerProgramSingleton<KeyMappingProfileManager>("KeyMappingProfileManager",
                                                        &KeyMappingProfileManager::instance);
+    registerProgramSingleton<MacroManager>("MacroManager", &MacroManager::instance);
 }
 
 } // namespace KorvanQml

@@ -5,6 +5,7 @@
 #include "app/DeviceSettings.h"
 #include "app/WindowGeometryBridge.h"
 #include "keymapping/KeyMappingProfileManager.h"
+#include "macro/MacroManager.h"
 #include "qml/KorvanQmlRegistration.h"
 #include "support/KorvanGuiTestMain.h"
 
@@ -59,6 +60,7 @@ private Q_SLOTS:
                                          << static_cast<QObject *>(ClipboardHelper::instance());
         QTest::newRow("KeyMappingProfileManager")
             << QByteArray("KeyMappingProfileManager") << static_cast<QObject *>(KeyMappingProfileManager::instance());
+        QTest::newRow("MacroManager") << QByteArray("MacroManager") << static_cast<QObject *>(MacroManager::instance());
     }
     void singletonsAreTheProgramsInstances()
     {
@@ -99,6 +101,8 @@ private Q_SLOTS:
         QTest::newRow("Controller") << QByteArray("Controller {}") << QByteArray("Controller");
         QTest::newRow("ServerParams") << QByteArray("ServerParams { maxSize: 1280 }") << QByteArray("ServerParams");
         QTest::newRow("KeyMappingProfile") << QByteArray("KeyMappingProfile {}") << QByteArray("KeyMappingProfile");
+        QTest::newRow("MacroProfile") << QByteArray("MacroProfile { name: \"Farm\"; repeatCount: 3 }")
+                                      << QByteArray("MacroProfile");
         QTest::newRow("YuvRhiItem") << QByteArray("YuvRhiItem {}") << QByteArray("YuvRhiItem");
         QTest::newRow("YuvFboItem") << QByteArray("YuvFboItem {}") << QByteArray("YuvFboItem");
         QTest::newRow("YuvPaintedItem") << QByteArray("YuvPaintedItem {}") << QByteArray("YuvPaintedItem");
