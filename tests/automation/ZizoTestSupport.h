@@ -64,6 +64,10 @@ struct ScriptedStep
     QString errorText;
     QJsonObject actionData;
     QString actionSummary;
+    QJsonObject inputData;
+    QJsonObject runtimeParams;
+    bool ownInputData = false;
+    bool ownRuntimeParams = false;
     std::optional<QString> nextNodeId;
     bool endFlow = false;
     bool endAutomation = false;
@@ -102,6 +106,10 @@ public:
                 node.errorText = script.errorText;
                 node.step.actionData = script.actionData;
                 node.step.actionSummary = script.actionSummary;
+                node.step.inputData = script.inputData;
+                node.step.runtimeParams = script.runtimeParams;
+                node.ownInputData = script.ownInputData;
+                node.ownRuntimeParams = script.ownRuntimeParams;
                 node.nextNodeId = script.nextNodeId;
                 node.endFlow = script.endFlow;
                 node.endAutomation = script.endAutomation;
