@@ -253,6 +253,19 @@ private Q_SLOTS:
         QCOMPARE(result.nodeOutputs.value("a").status, int(StatusNoResult));
     }
 
+    void versionsPastTheIntRangeAreCurrent()
+    {
+        m_nodes.scripts["a"].outcome = OutcomeNoResult;
+        for (const double version : {2147483648.0, 3000000000.0, 4294967298.0}) {
+            QJsonObject profileObject =
+                profile(QJsonArray{flow("f", "a", QJsonArray{node("a", "vision.match", {{"success", "s"}}), node("s", "test.step")})});
+            profileObject.insert("transitionSemanticsVersion", version);
+            const KorvanZizoRunResult result = interpret(profileObject);
+            QVERIFY2(result.success, qPrintable(result.errorMessage));
+            QCOMPARE(result.executedNodes, (QStringList{"a", "s"}));
+        }
+    }
+
     void failureHandling()
     {
         m_nodes.scripts["a"] = ScriptedStep::failing("a broke");
