@@ -70,6 +70,12 @@ struct KorvanZizoNodeRun
 
     int outcome = OutcomeFailure;
     QString errorText;
+    void succeed() { outcome = OutcomeSuccess; }
+    void fail(const QString &text)
+    {
+        outcome = OutcomeFailure;
+        errorText = text;
+    }
     // Set by deciding nodes: the next node whatever the transitions say.
     std::optional<QString> nextNodeId;
     bool endFlow = false;

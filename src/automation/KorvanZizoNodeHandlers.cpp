@@ -1,5 +1,7 @@
 #include "automation/KorvanZizoNodeHandlers.h"
 
+#include "automation/KorvanZizoFlowBoundaryNodes.h"
+
 namespace KorvanZizo {
 
 void KorvanZizoNodeHandlers::insert(const QString &nodeType, KorvanZizoNodeHandler handler)
@@ -18,6 +20,7 @@ const KorvanZizoNodeHandlers &KorvanZizoNodeHandlers::standard()
     // Built once; read-only afterwards, so concurrent runs share it safely.
     static const KorvanZizoNodeHandlers handlers = [] {
         KorvanZizoNodeHandlers table;
+        addFlowBoundaryNodes(table);
         return table;
     }();
     return handlers;
