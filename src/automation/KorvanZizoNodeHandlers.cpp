@@ -1,5 +1,6 @@
 #include "automation/KorvanZizoNodeHandlers.h"
 
+#include "automation/KorvanZizoBranchNodes.h"
 #include "automation/KorvanZizoFlowBoundaryNodes.h"
 
 namespace KorvanZizo {
@@ -21,6 +22,7 @@ const KorvanZizoNodeHandlers &KorvanZizoNodeHandlers::standard()
     static const KorvanZizoNodeHandlers handlers = [] {
         KorvanZizoNodeHandlers table;
         addFlowBoundaryNodes(table);
+        addBranchAndVariableNodes(table);
         return table;
     }();
     return handlers;
