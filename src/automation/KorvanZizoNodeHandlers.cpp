@@ -1,6 +1,7 @@
 #include "automation/KorvanZizoNodeHandlers.h"
 
 #include "automation/KorvanZizoBranchNodes.h"
+#include "automation/KorvanZizoCallNodes.h"
 #include "automation/KorvanZizoFlowBoundaryNodes.h"
 
 namespace KorvanZizo {
@@ -23,6 +24,7 @@ const KorvanZizoNodeHandlers &KorvanZizoNodeHandlers::standard()
         KorvanZizoNodeHandlers table;
         addFlowBoundaryNodes(table);
         addBranchAndVariableNodes(table);
+        addCallNodes(table);
         return table;
     }();
     return handlers;
