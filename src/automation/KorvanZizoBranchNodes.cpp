@@ -177,9 +177,10 @@ void runGet(KorvanZizoFlowCall &call, KorvanZizoNodeRun &run)
     run.succeed();
 }
 
-QString printfNumber(double value)
+// A number in the printf form %.15g.
+QString numberText(double value)
 {
-    return QString::asprintf("%.15g", value);
+    return jsonValueText(QJsonValue(value));
 }
 
 void runCounter(KorvanZizoFlowCall &call, KorvanZizoNodeRun &run)
@@ -223,11 +224,11 @@ void runCounter(KorvanZizoFlowCall &call, KorvanZizoNodeRun &run)
     if (reached) {
         // A counter used as a loop guard ends its flow, successfully.
         run.step.actionSummary = QStringLiteral("name=%1 value=%2 max=%3 reached")
-                                     .arg(name, printfNumber(currentNumber), printfNumber(max));
+                                     .arg(name, numberText(currentNumber), numberText(max));
         run.endFlow = true;
     } else {
         run.step.actionSummary = QStringLiteral("name=%1 previous=%2 delta=%3 value=%4")
-                                     .arg(name, jsonValueText(current), printfNumber(delta), printfNumber(next));
+                                     .arg(name, jsonValueText(current), numberText(delta), numberText(next));
     }
     run.succeed();
 }
