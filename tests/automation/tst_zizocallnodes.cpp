@@ -520,21 +520,20 @@ private Q_SLOTS:
 
     void unlimitedUntilStaysBounded()
     {
-        // Every attempt of the child is four steps, the last one failing; the
-        // owner stops the run after 200000 of them. Pauses go to a sleep
+        // Every attempt of the child is two light steps, the second failing;
+        // the owner stops the run after 200000 of them. Pauses go to a sleep
         // service that returns at once.
         constexpr qint64 kSteps = 200000;
-        constexpr qint64 kStepsPerAttempt = 4;
-        const QJsonObject setter{{"name", "x"}, {"value", 1}};
-        const QJsonObject once = flow(
-            "once", "a",
-            QJsonArray{node("a", "var.set", {{"success", "b"}}, setter), node("b", "var.set", {{"success", "c"}}, setter),
-                       node("c", "var.set", {{"success", "r"}}, setter),
-                       node("r", "zizo.return", {}, QJsonObject{{"status", "failure"}})});
+        constexpr qint64 kStepsPerAttempt = 2;
+        m_harness.nodes.scripts["fails"] = ScriptedStep::failing("not yet");
+        const QJsonObject twice =
+            flow("twice", "passes", QJsonArray{node("passes", "test.step", {{"success", "fails"}}), node("fails", "test.step")});
         const QJsonObject main =
-            flow("main", "call", QJsonArray{node("call", "zizo.until", {}, QJsonObject{{"zizoId", "once"}, {"intervalMs", 1}})});
-        KorvanZizoRunner runner;
-        runner.setMonotonicClock(m_harness.clock);
+            flow("main", "call", QJsonArray{node("call", "zizo.until", {}, QJsonObject{{"zizoId", "twice"}, {"intervalMs", 1}})});
+        const QJsonObject profileObject = profile(QJsonArray{main, twice});
+        KorvanZizoRunner &runner = m_harness.runner;
+        runner.setBeforeNodeCallback({});
+        runner.setNodeStartedCallback({});
         runner.setSleepExecutor([](qint64) {});
         qint64 streamed = 0;
         KorvanZizoStepDetail until;
@@ -546,7 +545,7 @@ private Q_SLOTS:
         runner.setStopRequested([&streamed] { return streamed >= kSteps; });
         QElapsedTimer timer;
         timer.start();
-        const KorvanZizoRunResult result = runner.run(profile(QJsonArray{main, once}), {});
+        const KorvanZizoRunResult result = m_harness.run(profileObject);
         qInfo() << kSteps << "nested steps in" << timer.elapsed() << "ms";
         QVERIFY(result.stopped);
         QCOMPARE(result.errorMessage, QStringLiteral("Automation stopped by user"));
@@ -556,7 +555,7 @@ private Q_SLOTS:
         QCOMPARE(result.droppedStepDetailCount, kSteps + 1 - kMaxRetainedStepDetails);
         QCOMPARE(result.executedNodes.size(), kMaxRetainedExecutedNodes);
         QCOMPARE(result.droppedExecutedNodeCount, kSteps + 1 - kMaxRetainedExecutedNodes);
-        QCOMPARE(result.stepDetails.last().nodeId, QStringLiteral("r"));
+        QCOMPARE(result.stepDetails.last().nodeId, QStringLiteral("fails"));
         QCOMPARE(until.errorMessage, QStringLiteral("Automation stopped by user"));
         QCOMPARE(until.actionData["attempts"].toInt(), int(kSteps / kStepsPerAttempt));
         QCOMPARE(until.actionData["attemptOutputs"].toArray().size(), kMaxRetainedCallOutputs);
