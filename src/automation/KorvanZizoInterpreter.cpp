@@ -189,9 +189,9 @@ void fillFinishedStep(KorvanZizoFlowCall &call, KorvanZizoNodeRun &run, const QJ
     step.zizoId = call.zizoId;
     step.zizoName = call.zizoName;
     step.callDepth = call.callDepth;
-    if (step.inputData.isEmpty()) {
+    if (!run.ownInputData && step.inputData.isEmpty()) {
         step.inputData = snapshot;
-    } else {
+    } else if (!run.ownInputData) {
         // Action nodes add the values they used on top of the snapshot.
         QJsonObject merged = snapshot;
         for (auto it = step.inputData.constBegin(); it != step.inputData.constEnd(); ++it)
@@ -199,8 +199,11 @@ void fillFinishedStep(KorvanZizoFlowCall &call, KorvanZizoNodeRun &run, const QJ
         step.inputData = merged;
     }
     if (call.settings.showNodeRuntimeDetails) {
-        step.runtimeParams = run.params;
+        if (!run.ownRuntimeParams)
+            step.runtimeParams = run.params;
         step.runtimeLogLevel = QStringLiteral("verbose");
+    } else {
+        step.runtimeParams = QJsonObject();
     }
     step.startedAtMs = startedAtMs;
     step.finishedAtMs = std::max(startedAtMs, wallClockMs());

@@ -70,11 +70,23 @@ struct KorvanZizoNodeRun
 
     int outcome = OutcomeFailure;
     QString errorText;
+    void succeed() { outcome = OutcomeSuccess; }
+    void fail(const QString &text)
+    {
+        outcome = OutcomeFailure;
+        errorText = text;
+    }
     // Set by deciding nodes: the next node whatever the transitions say.
     std::optional<QString> nextNodeId;
     bool endFlow = false;
     bool noFailureTransition = false;
     bool endAutomation = false;
+    // A handler that records its own inputs sets these: its step's inputData
+    // then stands instead of the parameter snapshot (otherwise it is laid over
+    // the snapshot), and its runtimeParams, when raw parameters are recorded,
+    // instead of the raw params.
+    bool ownInputData = false;
+    bool ownRuntimeParams = false;
 
     // Collections of the nested runs the node made.
     QStringList nestedExecutedNodes;

@@ -4,6 +4,9 @@
 #include "automation/KorvanZizoDataQueryNodes.h"
 #include "automation/KorvanZizoDataTextNodes.h"
 #include "automation/KorvanZizoFileStorageNodes.h"
+#include "automation/KorvanZizoBranchNodes.h"
+#include "automation/KorvanZizoCallNodes.h"
+#include "automation/KorvanZizoFlowBoundaryNodes.h"
 
 namespace KorvanZizo {
 
@@ -27,6 +30,9 @@ const KorvanZizoNodeHandlers &KorvanZizoNodeHandlers::standard()
         addDataQueryNodes(table);
         addDataTextNodes(table);
         addFileStorageNodes(table);
+        addFlowBoundaryNodes(table);
+        addBranchAndVariableNodes(table);
+        addCallNodes(table);
         return table;
     }();
     return handlers;

@@ -9,6 +9,10 @@
 #include <QtCore/QSet>
 #include <QtCore/QUuid>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace KorvanZizo {
 
 namespace {
@@ -106,7 +110,12 @@ int KorvanZizoProfileDocument::transitionSemanticsVersion(const QJsonObject &pro
     const QJsonValue value = profile.value(kTransitionSemantics);
     if (!value.isDouble())
         return 0;
-    return int(value.toInteger(0));
+    const double version = value.toDouble();
+    if (!std::isfinite(version) || version != std::floor(version))
+        return 0;
+    // Versions past the int range still mean "current semantics"; clamping
+    // keeps a huge number from wrapping to a legacy one.
+    return int(std::clamp(version, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 bool KorvanZizoProfileDocument::isObservationNodeType(const QString &trimmedType)
@@ -182,8 +191,7 @@ KorvanZizoProfileNormalizationResult KorvanZizoProfileDocument::normalizeTransit
 {
     KorvanZizoProfileNormalizationResult result;
     result.profile = profile;
-    const QJsonValue version = profile.value(kTransitionSemantics);
-    if (version.isDouble() && version.toInteger(0) > 1)
+    if (transitionSemanticsVersion(profile) > 1)
         return result;
 
     QJsonArray flows;

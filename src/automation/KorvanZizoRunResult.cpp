@@ -30,9 +30,15 @@ void appendStepDetail(KorvanZizoRunResult &result, const KorvanZizoStepDetail &s
 
 void appendStepDetails(KorvanZizoRunResult &result, const QList<KorvanZizoStepDetail> &steps, qint64 droppedBefore)
 {
-    result.droppedStepDetailCount += droppedBefore;
-    result.stepDetails.append(steps);
-    trimFront(result.stepDetails, kMaxRetainedStepDetails, result.droppedStepDetailCount, "step details");
+    appendRetainedStepDetails(result.stepDetails, result.droppedStepDetailCount, steps, droppedBefore);
+}
+
+void appendRetainedStepDetails(QList<KorvanZizoStepDetail> &steps, qint64 &dropped,
+                               const QList<KorvanZizoStepDetail> &more, qint64 droppedBefore)
+{
+    dropped += droppedBefore;
+    steps.append(more);
+    trimFront(steps, kMaxRetainedStepDetails, dropped, "step details");
 }
 
 void appendExecutedNode(KorvanZizoRunResult &result, const QString &nodeId)
@@ -43,9 +49,14 @@ void appendExecutedNode(KorvanZizoRunResult &result, const QString &nodeId)
 
 void appendExecutedNodes(KorvanZizoRunResult &result, const QStringList &nodeIds, qint64 droppedBefore)
 {
-    result.droppedExecutedNodeCount += droppedBefore;
-    result.executedNodes.append(nodeIds);
-    trimFront(result.executedNodes, kMaxRetainedExecutedNodes, result.droppedExecutedNodeCount, "executed node ids");
+    appendRetainedExecutedNodes(result.executedNodes, result.droppedExecutedNodeCount, nodeIds, droppedBefore);
+}
+
+void appendRetainedExecutedNodes(QStringList &nodeIds, qint64 &dropped, const QStringList &more, qint64 droppedBefore)
+{
+    dropped += droppedBefore;
+    nodeIds.append(more);
+    trimFront(nodeIds, kMaxRetainedExecutedNodes, dropped, "executed node ids");
 }
 
 } // namespace KorvanZizo

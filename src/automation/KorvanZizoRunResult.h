@@ -38,4 +38,11 @@ void appendStepDetails(KorvanZizoRunResult &result, const QList<KorvanZizoStepDe
 void appendExecutedNode(KorvanZizoRunResult &result, const QString &nodeId);
 void appendExecutedNodes(KorvanZizoRunResult &result, const QStringList &nodeIds, qint64 droppedBefore);
 
+// The same caps for collections kept outside a result (a calling node's
+// records of its nested runs): `dropped` counts what was let go, including
+// what the appended collection had already dropped.
+void appendRetainedStepDetails(QList<KorvanZizoStepDetail> &steps, qint64 &dropped,
+                               const QList<KorvanZizoStepDetail> &more, qint64 droppedBefore);
+void appendRetainedExecutedNodes(QStringList &nodeIds, qint64 &dropped, const QStringList &more, qint64 droppedBefore);
+
 } // namespace KorvanZizo

@@ -10,6 +10,18 @@
 
 namespace KorvanZizo {
 
+namespace {
+
+// Whole numbers below 10^15 in magnitude print the same in %.15g as plain
+// integers and read back exactly; counters and indexes are mostly these, and
+// formatting them directly is far cheaper than printf.
+bool isPlainInteger(double x)
+{
+    return std::abs(x) < 1e15 && x == std::trunc(x) && !(x == 0.0 && std::signbit(x));
+}
+
+} // namespace
+
 QString jsonValueText(const QJsonValue &value)
 {
     switch (value.type()) {
@@ -18,6 +30,8 @@ QString jsonValueText(const QJsonValue &value)
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double:
+        if (isPlainInteger(value.toDouble()))
+            return QString::number(qint64(value.toDouble()));
         return QString::asprintf("%.15g", value.toDouble());
     case QJsonValue::Object:
         return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
@@ -91,6 +105,11 @@ bool parseNumberText(const QString &text, double *number)
 
 bool jsonValueNumber(const QJsonValue &value, double *number)
 {
+    if (value.isDouble() && isPlainInteger(value.toDouble())) {
+        if (number)
+            *number = value.toDouble();
+        return true;
+    }
     return parseNumberText(jsonValueText(value), number);
 }
 

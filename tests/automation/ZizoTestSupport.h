@@ -5,6 +5,7 @@
 
 #include "automation/KorvanZizoInterpreter.h"
 #include "automation/KorvanZizoMonotonicClock.h"
+#include "automation/KorvanZizoNodeHandlers.h"
 #include "automation/KorvanZizoRunner.h"
 
 #include <QtCore/QDir>
@@ -64,6 +65,10 @@ struct ScriptedStep
     QString errorText;
     QJsonObject actionData;
     QString actionSummary;
+    QJsonObject inputData;
+    QJsonObject runtimeParams;
+    bool ownInputData = false;
+    bool ownRuntimeParams = false;
     std::optional<QString> nextNodeId;
     bool endFlow = false;
     bool endAutomation = false;
@@ -92,6 +97,13 @@ public:
     KorvanZizo::KorvanZizoNodeHandlers handlers(const QStringList &types)
     {
         KorvanZizo::KorvanZizoNodeHandlers table;
+        addTo(table, types);
+        return table;
+    }
+
+    // Adds the scripted types to a table, e.g. beside the engine's own families.
+    void addTo(KorvanZizo::KorvanZizoNodeHandlers &table, const QStringList &types)
+    {
         for (const QString &type : types) {
             table.insert(type, [this](KorvanZizo::KorvanZizoFlowCall &call, KorvanZizo::KorvanZizoNodeRun &node) {
                 calls.append(node.nodeId);
@@ -102,6 +114,10 @@ public:
                 node.errorText = script.errorText;
                 node.step.actionData = script.actionData;
                 node.step.actionSummary = script.actionSummary;
+                node.step.inputData = script.inputData;
+                node.step.runtimeParams = script.runtimeParams;
+                node.ownInputData = script.ownInputData;
+                node.ownRuntimeParams = script.ownRuntimeParams;
                 node.nextNodeId = script.nextNodeId;
                 node.endFlow = script.endFlow;
                 node.endAutomation = script.endAutomation;
@@ -112,7 +128,6 @@ public:
                     call.result.stopped = true;
             });
         }
-        return table;
     }
 };
 
@@ -165,6 +180,47 @@ inline QJsonObject profile(const QJsonArray &flows, int semantics = 2, const QJs
     if (!settings.isEmpty())
         object.insert("settings", settings);
     return object;
+}
+
+// The engine's node families plus scripted "test.step" nodes, run on a fake
+// clock with every step detail recorded.
+struct FamilyHarness
+{
+    ScriptedNodes nodes;
+    KorvanZizo::KorvanZizoNodeHandlers handlers;
+    KorvanZizo::KorvanZizoRunner runner;
+    std::shared_ptr<FakeClock> clock;
+    RunRecorder recorder;
+
+    void reset()
+    {
+        nodes = ScriptedNodes();
+        clock = std::make_shared<FakeClock>();
+        nodes.clock = clock;
+        handlers = KorvanZizo::KorvanZizoNodeHandlers::standard();
+        nodes.addTo(handlers, {QStringLiteral("test.step")});
+        runner = KorvanZizo::KorvanZizoRunner();
+        runner.setMonotonicClock(clock);
+        recorder = RunRecorder();
+        recorder.attach(runner);
+    }
+
+    // Runs the profile's first flow at depth 0.
+    KorvanZizo::KorvanZizoRunResult run(const QJsonObject &profileObject, const QJsonObject &inputs = {}) const
+    {
+        const QJsonObject first = profileObject.value(QStringLiteral("flows")).toArray().first().toObject();
+        return KorvanZizo::interpretZizo(runner, profileObject, first, 0, inputs, handlers);
+    }
+};
+
+// The last recorded step detail of the node, or an empty one.
+inline KorvanZizo::KorvanZizoStepDetail stepOf(const KorvanZizo::KorvanZizoRunResult &result, const QString &nodeId)
+{
+    for (qsizetype i = result.stepDetails.size() - 1; i >= 0; --i) {
+        if (result.stepDetails.at(i).nodeId == nodeId)
+            return result.stepDetails.at(i);
+    }
+    return {};
 }
 
 inline QByteArray fileBytes(const QString &path)

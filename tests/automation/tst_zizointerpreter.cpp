@@ -82,6 +82,11 @@ qint64 residentKiB()
 
 QStringList g_capturedMessages;
 
+QJsonObject handlerInputsParams()
+{
+    return QJsonObject{{"literal", QJsonObject{{"source", "literal"}, {"value", "x"}}}, {"other", 2}};
+}
+
 void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     g_capturedMessages.append(message);
@@ -246,6 +251,19 @@ private Q_SLOTS:
         QVERIFY(step.success);
         QCOMPARE(result.completedNodeCount, executed.size());
         QCOMPARE(result.nodeOutputs.value("a").status, int(StatusNoResult));
+    }
+
+    void versionsPastTheIntRangeAreCurrent()
+    {
+        m_nodes.scripts["a"].outcome = OutcomeNoResult;
+        for (const double version : {2147483648.0, 3000000000.0, 4294967298.0}) {
+            QJsonObject profileObject =
+                profile(QJsonArray{flow("f", "a", QJsonArray{node("a", "vision.match", {{"success", "s"}}), node("s", "test.step")})});
+            profileObject.insert("transitionSemanticsVersion", version);
+            const KorvanZizoRunResult result = interpret(profileObject);
+            QVERIFY2(result.success, qPrintable(result.errorMessage));
+            QCOMPARE(result.executedNodes, (QStringList{"a", "s"}));
+        }
     }
 
     void failureHandling()
@@ -468,6 +486,49 @@ private Q_SLOTS:
 
         // Nested calls never add the parameters detail.
         QCOMPARE(interpret(profileObject, 1).stepDetails.size(), 1);
+    }
+
+    void handlerInputsInTheStepDetail_data()
+    {
+        QTest::addColumn<bool>("verbose");
+        QTest::addColumn<bool>("ownInputData");
+        QTest::addColumn<bool>("ownRuntimeParams");
+        QTest::addColumn<QJsonObject>("handlerInputData");
+        QTest::addColumn<QJsonObject>("expectedInputData");
+        QTest::addColumn<QJsonObject>("expectedRuntimeParams");
+        const QJsonObject snapshot{{"literal", "x"}, {"other", 2}};
+        const QJsonObject raw = handlerInputsParams();
+        const QJsonObject own{{"inputObjectOnly", 1}};
+        const QJsonObject callParams{{"zizoId", "child"}, {"inputs", QJsonObject{{"n", 1}}}};
+        QTest::newRow("snapshot") << true << false << false << QJsonObject() << snapshot << raw;
+        QTest::newRow("action values laid over the snapshot")
+            << true << false << false << QJsonObject{{"other", 3}, {"pressMs", 80}}
+            << QJsonObject{{"literal", "x"}, {"other", 3}, {"pressMs", 80}} << raw;
+        QTest::newRow("own input object stands") << true << true << false << own << own << raw;
+        QTest::newRow("own empty input object stands") << true << true << false << QJsonObject() << QJsonObject() << raw;
+        QTest::newRow("own call parameters stand") << true << true << true << callParams << callParams << callParams;
+        QTest::newRow("no raw parameters without verbose logging")
+            << false << true << true << callParams << callParams << QJsonObject();
+    }
+    void handlerInputsInTheStepDetail()
+    {
+        QFETCH(bool, verbose);
+        QFETCH(bool, ownInputData);
+        QFETCH(bool, ownRuntimeParams);
+        QFETCH(QJsonObject, handlerInputData);
+        QFETCH(QJsonObject, expectedInputData);
+        QFETCH(QJsonObject, expectedRuntimeParams);
+        ScriptedStep &script = m_nodes.scripts["a"];
+        script.inputData = handlerInputData;
+        script.runtimeParams = ownRuntimeParams ? handlerInputData : QJsonObject();
+        script.ownInputData = ownInputData;
+        script.ownRuntimeParams = ownRuntimeParams;
+        const QJsonObject settings{{"runtimeLog", QJsonObject{{"showNodeRuntimeDetails", verbose}}}};
+        const KorvanZizoRunResult result = interpret(
+            profile(QJsonArray{flow("f", "a", QJsonArray{node("a", "test.step", {}, handlerInputsParams())})}, 2, settings));
+        const KorvanZizoStepDetail &step = result.stepDetails.first();
+        QCOMPARE(step.inputData, expectedInputData);
+        QCOMPARE(step.runtimeParams, expectedRuntimeParams);
     }
 
     void timesOfAStep()

@@ -5,6 +5,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
+#include <limits>
+
 using namespace KorvanZizo;
 
 namespace {
@@ -75,6 +77,14 @@ private Q_SLOTS:
         QTest::newRow("two") << QByteArray(R"({"transitionSemanticsVersion": 2})") << 2;
         QTest::newRow("text") << QByteArray(R"({"transitionSemanticsVersion": "2"})") << 0;
         QTest::newRow("fraction") << QByteArray(R"({"transitionSemanticsVersion": 1.5})") << 0;
+        // Past the int range a version stays current instead of wrapping.
+        constexpr int kBeyond = std::numeric_limits<int>::max();
+        QTest::newRow("2^31") << QByteArray(R"({"transitionSemanticsVersion": 2147483648})") << kBeyond;
+        QTest::newRow("3e9") << QByteArray(R"({"transitionSemanticsVersion": 3000000000})") << kBeyond;
+        QTest::newRow("2^32 + 2") << QByteArray(R"({"transitionSemanticsVersion": 4294967298})") << kBeyond;
+        QTest::newRow("1e20") << QByteArray(R"({"transitionSemanticsVersion": 1e20})") << kBeyond;
+        QTest::newRow("below the int range") << QByteArray(R"({"transitionSemanticsVersion": -4294967294})")
+                                             << std::numeric_limits<int>::min();
     }
     void semanticsVersionReading()
     {

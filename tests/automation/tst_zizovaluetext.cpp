@@ -25,6 +25,10 @@ private Q_SLOTS:
         QTest::newRow("large exponent") << QJsonValue(1e20) << "1e+20";
         QTest::newRow("small exponent") << QJsonValue(0.00001) << "1e-05";
         QTest::newRow("fifteen digits") << QJsonValue(123456789012345.0) << "123456789012345";
+        // Whole numbers take a shortcut that must print exactly as printf does.
+        QTest::newRow("largest plain integer") << QJsonValue(-999999999999999.0) << "-999999999999999";
+        QTest::newRow("10^15") << QJsonValue(1e15) << "1e+15";
+        QTest::newRow("negative integer") << QJsonValue(-7.0) << "-7";
         QTest::newRow("object") << QJsonValue(QJsonObject{{"a", 1}}) << R"({"a":1})";
         QTest::newRow("array") << QJsonValue(QJsonArray{1, "x"}) << R"([1,"x"])";
         QTest::newRow("null") << QJsonValue(QJsonValue::Null) << "";
