@@ -207,7 +207,7 @@ private Q_SLOTS:
         QTest::newRow("right left of left is the whole frame") << QRect(QPoint(500, 100), QPoint(50, 300)) << true;
         QTest::newRow("around the patch") << QRect(QPoint(90, 190), QPoint(160, 230)) << true;
         QTest::newRow("partly outside") << QRect(QPoint(-50, -50), QPoint(200, 300)) << true;
-        QTest::newRow("wholly outside") << QRect(2000, 3000, 100, 100) << false;
+        QTest::newRow("wholly outside") << QRect(600, 100, 100, 100) << false;
         QTest::newRow("beside the patch") << QRect(QPoint(300, 190), QPoint(400, 230)) << true;
     }
 
@@ -215,12 +215,14 @@ private Q_SLOTS:
     {
         QFETCH(QRect, roi);
         QFETCH(bool, found);
-        const TemplateMatchOutcome outcome = findTemplateInFrame(m_frame, m_patch, 0.9, roi, VisionTemplateMatchMode::Gray);
+        // A part of the frame: "whole frame" rows then search 540x600 pixels.
+        const QImage frame = m_frame.copy(0, 0, 540, 600);
+        const TemplateMatchOutcome outcome = findTemplateInFrame(frame, m_patch, 0.9, roi, VisionTemplateMatchMode::Gray);
         if (!found) {
             verifyEmptyOutcome(outcome);
             return;
         }
-        const QRect searched = roi.isValid() ? roi.intersected(m_frame.rect()) : m_frame.rect();
+        const QRect searched = roi.isValid() ? roi.intersected(frame.rect()) : frame.rect();
         QVERIFY(searched.contains(QRect(outcome.topLeft, outcome.matchSize)));
         QCOMPARE(outcome.matched, searched.contains(QRect(kPatchAt, m_patch.size())));
     }
