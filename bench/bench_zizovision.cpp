@@ -48,9 +48,11 @@ QImage texturedTemplate()
     QImage patch(kTemplateSize, QImage::Format_RGB888);
     for (int y = 0; y < patch.height(); ++y) {
         for (int x = 0; x < patch.width(); ++x) {
+            // Shading for the correlation, sharp blocks for the edge map.
+            const double block = (x / 7 + y / 5) % 2 == 0 ? 60.0 : 0.0;
             for (int c = 0; c < 3; ++c)
                 patch.scanLine(y)[x * 3 + c] = static_cast<uchar>(
-                    std::lround(102.0 + 100.0 * std::sin(x * 0.21 + c) * std::cos(y * 0.17 + 2.0 * c)));
+                    std::lround(72.0 + 70.0 * std::sin(x * 0.21 + c) * std::cos(y * 0.17 + 2.0 * c) + block));
         }
     }
     return patch;

@@ -33,11 +33,35 @@ constexpr const char *kProgramTessdataFolders[] = {
     "third_party/tesseract/share/tessdata",
 };
 
+struct ResultLevel
+{
+    const char *name;
+    tesseract::PageIteratorLevel level;
+};
+
+constexpr ResultLevel kResultLevels[] = {
+    {"block", tesseract::RIL_BLOCK}, {"paragraph", tesseract::RIL_PARA}, {"textLine", tesseract::RIL_TEXTLINE},
+    {"word", tesseract::RIL_WORD},   {"symbol", tesseract::RIL_SYMBOL},
+};
+
+struct PageSegModeName
+{
+    const char *name;
+    tesseract::PageSegMode mode;
+};
+
+// Every other name segments the page automatically.
+constexpr PageSegModeName kPageSegModes[] = {
+    {"singleBlock", tesseract::PSM_SINGLE_BLOCK}, {"text", tesseract::PSM_SINGLE_BLOCK},
+    {"singleLine", tesseract::PSM_SINGLE_LINE},   {"singleWord", tesseract::PSM_SINGLE_WORD},
+    {"singleChar", tesseract::PSM_SINGLE_CHAR},   {"rawLine", tesseract::PSM_RAW_LINE},
+};
+
 QString normalizedResultLevelName(const QString &name)
 {
     const QString trimmed = name.trimmed();
-    for (const char *known : {"word", "block", "symbol", "textLine", "paragraph"}) {
-        if (trimmed == QLatin1String(known))
+    for (const ResultLevel &known : kResultLevels) {
+        if (trimmed == QLatin1String(known.name))
             return trimmed;
     }
     return QStringLiteral("textLine");
@@ -45,30 +69,20 @@ QString normalizedResultLevelName(const QString &name)
 
 tesseract::PageIteratorLevel iteratorLevel(const QString &normalizedName)
 {
-    if (normalizedName == QLatin1String("block"))
-        return tesseract::RIL_BLOCK;
-    if (normalizedName == QLatin1String("paragraph"))
-        return tesseract::RIL_PARA;
-    if (normalizedName == QLatin1String("word"))
-        return tesseract::RIL_WORD;
-    if (normalizedName == QLatin1String("symbol"))
-        return tesseract::RIL_SYMBOL;
+    for (const ResultLevel &known : kResultLevels) {
+        if (normalizedName == QLatin1String(known.name))
+            return known.level;
+    }
     return tesseract::RIL_TEXTLINE;
 }
 
 tesseract::PageSegMode pageSegModeFor(const QString &name)
 {
     const QString trimmed = name.trimmed();
-    if (trimmed == QLatin1String("singleBlock") || trimmed == QLatin1String("text"))
-        return tesseract::PSM_SINGLE_BLOCK;
-    if (trimmed == QLatin1String("singleLine"))
-        return tesseract::PSM_SINGLE_LINE;
-    if (trimmed == QLatin1String("singleWord"))
-        return tesseract::PSM_SINGLE_WORD;
-    if (trimmed == QLatin1String("singleChar"))
-        return tesseract::PSM_SINGLE_CHAR;
-    if (trimmed == QLatin1String("rawLine"))
-        return tesseract::PSM_RAW_LINE;
+    for (const PageSegModeName &known : kPageSegModes) {
+        if (trimmed == QLatin1String(known.name))
+            return known.mode;
+    }
     return tesseract::PSM_AUTO;
 }
 

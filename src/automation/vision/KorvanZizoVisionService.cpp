@@ -33,6 +33,17 @@ QRect searchRectFor(const QImage &frame, const QRect &roi)
     return roi.intersected(wholeFrameRect(frame));
 }
 
+// What every request records before it searches: the frame's size, the area
+// to search and the mode's name.
+KorvanZizoTemplateMatchResult requestRecord(const QImage &frame, const QRect &roi, VisionTemplateMatchMode mode)
+{
+    KorvanZizoTemplateMatchResult result;
+    result.visionFrameSize = frame.size();
+    result.searchRect = searchRectFor(frame, roi);
+    result.matchMode = templateMatchModeName(mode);
+    return result;
+}
+
 bool debugImagesEnabled()
 {
     // Set to anything, the empty text included; read once for the process.
@@ -96,11 +107,8 @@ KorvanZizoTemplateMatchResult KorvanZizoVisionService::clickTemplateInFrame(cons
 {
     QElapsedTimer timer;
     timer.start();
-    KorvanZizoTemplateMatchResult result;
-    result.visionFrameSize = frame.size();
+    KorvanZizoTemplateMatchResult result = requestRecord(frame, roi, mode);
     result.templateSize = templateImage.size();
-    result.searchRect = searchRectFor(frame, roi);
-    result.matchMode = templateMatchModeName(mode);
     result.attempts = 1;
 
     const auto finish = [&](const QString &errorMessage) {
@@ -152,10 +160,7 @@ KorvanZizoTemplateMatchResult KorvanZizoVisionService::clickTemplateByImagePathI
 {
     QElapsedTimer timer;
     timer.start();
-    KorvanZizoTemplateMatchResult result;
-    result.visionFrameSize = frame.size();
-    result.searchRect = searchRectFor(frame, roi);
-    result.matchMode = templateMatchModeName(mode);
+    KorvanZizoTemplateMatchResult result = requestRecord(frame, roi, mode);
 
     if (templatePath.trimmed().isEmpty()) {
         result.errorMessage = QStringLiteral("Template image path is empty");

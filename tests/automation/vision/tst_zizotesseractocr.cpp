@@ -137,24 +137,34 @@ private Q_SLOTS:
         }
     }
 
-    void resultLevels_data()
+    // Each row also tries a page segmentation name, which is reported as
+    // given, trimmed, or "auto" when blank.
+    void levelsAndSegmentation_data()
     {
         QTest::addColumn<QString>("level");
-        QTest::addColumn<QString>("reported");
+        QTest::addColumn<QString>("reportedLevel");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("reportedMode");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("capital Word is a line") << "Word" << "textLine" << QStringList{"HELLO WORLD"};
-        QTest::newRow("paragraph") << "paragraph" << "paragraph" << QStringList{"HELLO WORLD"};
-        QTest::newRow("symbol") << "symbol" << "symbol"
-                                << QStringList{"H", "E", "L", "L", "O", "W", "O", "R", "L", "D"};
+        QTest::newRow("capital Word is a line; lower-case singleline runs automatic")
+            << "Word" << "textLine" << "singleline" << "singleline" << QStringList{"HELLO WORLD"};
+        QTest::newRow("symbol; blank mode") << "symbol" << "symbol" << "  " << "auto"
+                                            << QStringList{"H", "E", "L", "L", "O", "W", "O", "R", "L", "D"};
+        QTest::newRow("paragraph; singleLine") << " paragraph " << "paragraph" << " singleLine " << "singleLine"
+                                               << QStringList{"HELLO WORLD"};
     }
 
-    void resultLevels()
+    void levelsAndSegmentation()
     {
         QFETCH(QString, level);
-        QFETCH(QString, reported);
+        QFETCH(QString, reportedLevel);
+        QFETCH(QString, mode);
+        QFETCH(QString, reportedMode);
         QFETCH(QStringList, texts);
-        const KorvanZizoVisionOcrResult result = readText(level);
-        QCOMPARE(result.resultLevel, reported);
+        const KorvanZizoVisionOcrResult result = readText(level, QStringLiteral("eng"), mode);
+        QVERIFY2(result.errorMessage.isEmpty(), qPrintable(result.errorMessage));
+        QCOMPARE(result.resultLevel, reportedLevel);
+        QCOMPARE(result.pageSegMode, reportedMode);
         QCOMPARE(textsOf(result), texts);
         QRect united;
         for (const KorvanZizoVisionOcrTextResult &segment : result.results) {
@@ -162,25 +172,6 @@ private Q_SLOTS:
             united = united.united(segment.rect);
         }
         QCOMPARE(result.textRect, united);
-    }
-
-    void pageSegmentationNames_data()
-    {
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("reported");
-        QTest::newRow("lower-case singleline runs automatic") << "singleline" << "singleline";
-        QTest::newRow("blank") << "  " << "auto";
-        QTest::newRow("singleLine") << " singleLine " << "singleLine";
-    }
-
-    void pageSegmentationNames()
-    {
-        QFETCH(QString, mode);
-        QFETCH(QString, reported);
-        const KorvanZizoVisionOcrResult result = readText(QStringLiteral("textLine"), QStringLiteral("eng"), mode);
-        QVERIFY2(result.errorMessage.isEmpty(), qPrintable(result.errorMessage));
-        QCOMPARE(result.pageSegMode, reported);
-        QCOMPARE(textsOf(result), QStringList{"HELLO WORLD"});
     }
 
     void emptyRegions_data()
