@@ -2,7 +2,7 @@
 
 namespace KorvanZizo {
 
-VisionTemplateMatchMode templateMatchModeFromName(const QString &name)
+VisionTemplateMatchMode visionMatchModeFromName(const QString &name)
 {
     const QString key = name.trimmed().toLower();
     if (key == QLatin1String("gray") || key == QLatin1String("grayscale"))

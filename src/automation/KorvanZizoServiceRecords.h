@@ -25,24 +25,28 @@ enum class VisionTemplateMatchMode { Color = 0, Gray = 1, Edge = 2, Detail = 3 }
 
 // "gray"/"grayscale", "edge"/"edges"/"canny", "detail"/"details"/"masked";
 // anything else, the empty text included, is colour.
-VisionTemplateMatchMode templateMatchModeFromName(const QString &name);
+VisionTemplateMatchMode visionMatchModeFromName(const QString &name);
 QString templateMatchModeName(VisionTemplateMatchMode mode);
 
+// One template-match request. Sizes of -1 and the null search rectangle
+// mean "not known"; errorMessage is empty whenever a search ran, matched or not.
 struct KorvanZizoTemplateMatchResult
 {
+    bool clicked = false;
     bool matched = false;
     QPoint topLeft;
     QSize matchSize;
     double score = 0.0;
-    QPoint click;
-    QSize frameSize;
+    double scale = 1.0;
+    QPoint matchCenter;
+    QSize visionFrameSize;
     QSize templateSize;
     QRect searchRect;
     QString matchMode;
     double matchScale = 1.0;
     QString summary;
     qint64 elapsedMs = 0;
-    int attempts = 1;
+    int attempts = 0;
     bool timedOut = false;
     QString errorMessage;
 };
@@ -97,24 +101,28 @@ struct KorvanZizoVisionDetectResult
     QJsonObject metadata;
 };
 
+// One recognised text segment; rect has inclusive frame-pixel edges.
 struct KorvanZizoVisionOcrTextResult
 {
     QString text;
     double confidence = 0.0;
-    QRect textRect;
+    QRect rect;
     QPoint center;
 };
 
+// One text-recognition request: segments in reading order, the region read
+// (frame pixels) and the region asked for (screen ratios, as passed).
 struct KorvanZizoVisionOcrResult
 {
-    QList<KorvanZizoVisionOcrTextResult> items;
-    QRect box;
-    QPoint click;
+    bool recognized = false;
+    QList<KorvanZizoVisionOcrTextResult> results;
+    QRect textRect;
+    QPoint textCenter;
     QSize frameSize;
     QRect searchRect;
-    QRectF ratioRect;
+    QRectF roi;
     QString language;
-    QString pageSegmentationMode;
+    QString pageSegMode;
     QString resultLevel;
     qint64 elapsedMs = 0;
     QString errorMessage;

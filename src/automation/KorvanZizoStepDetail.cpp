@@ -163,7 +163,7 @@ void addOcrOutput(QJsonObject &data, const KorvanZizoStepDetail &step)
             {QStringLiteral("confidence"), item.confidence},
         };
         insertRatioCenter(result, item.center, step.frameSize);
-        insertInclusiveBox(result, item.textRect, step.frameSize);
+        insertInclusiveBox(result, item.rect, step.frameSize);
         results.append(result);
     }
     data.insert(QStringLiteral("results"), results);
