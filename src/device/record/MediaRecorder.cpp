@@ -93,6 +93,15 @@ std::shared_ptr<RecordingStreamSetup> captureAudioSetup(RecordingSource *device)
 
 void freePacket(AVPacket *&packet) { av_packet_free(&packet); }
 
+// Drops a packet that cannot be written, saying why the first time.
+void dropPacket(AVPacket *&packet, bool &warned, const char *why)
+{
+    if (!warned)
+        qWarning() << why;
+    warned = true;
+    freePacket(packet);
+}
+
 // A packet whose payload is `prefix` followed by the packet's own bytes, with
 // the packet's time stamps and flags.
 AVPacket *withPrefix(const QByteArray &prefix, const AVPacket *packet)
@@ -781,10 +790,8 @@ void MediaRecorder::runRecording(RecordingRun *runPointer)
                 if (!run.headerWritten) {
                     // Without the parameter sets (or a file to hold them) no
                     // frame can be written.
-                    if (!run.unwritableFrameWarned)
-                        qWarning() << "[Record] video frame without a written header; not recorded";
-                    run.unwritableFrameWarned = true;
-                    freePacket(run.loopVideo);
+                    dropPacket(run.loopVideo, run.unwritableFrameWarned,
+                               "[Record] video frame without a written header; not recorded");
                     continue;
                 }
             }
@@ -811,10 +818,7 @@ void MediaRecorder::runRecording(RecordingRun *runPointer)
                 if (!run.audioStreamReady && !run.headerWritten && run.output)
                     createAudioStream(run, audioSetup.get());
                 if (!run.audioStreamReady) {
-                    if (!run.audioFailureWarned)
-                        qWarning() << "Failed to initialize audio stream";
-                    run.audioFailureWarned = true;
-                    freePacket(run.loopAudio);
+                    dropPacket(run.loopAudio, run.audioFailureWarned, "Failed to initialize audio stream");
                     continue;
                 }
             }

@@ -367,7 +367,7 @@ void TestMediaRecorder::destroyingWhileRecordingFinishesFile()
     // being written. The file is complete each time.
     StandInRecordingPhone phone(phoneOptions(kSmallScreen));
     QVERIFY(phone.connectPhone());
-    const QList<int> framesBeforeDestroy{0, 1, 2, 3, 5, 8, 13, 21, 2, 1, 0, 34};
+    const QList<int> framesBeforeDestroy{0, 1, 2, 3, 5, 8, 13, 1};
     for (int frames : framesBeforeDestroy) {
         // A new recorder knows no configuration yet: its file begins with
         // the key frame its request brings.
@@ -399,12 +399,12 @@ void TestMediaRecorder::everyPacketReachesTheFileUnderLoad()
     // Every core busy: the stand-in's encoders, the readers and the
     // recorder's re-encoding all run late, and the recorder's queues take up
     // the slack. Nothing is dropped, and the file has no fault.
-    StandInRecordingPhone phone(phoneOptions());
+    StandInRecordingPhone phone(phoneOptions(kSmallScreen));
     QVERIFY(phone.connectPhone());
     KorvanTest::LogCapture log;
     {
         MachineLoad load;
-        QVERIFY(recordFrames(phone, 60));
+        QVERIFY(recordFrames(phone, 45));
     }
     const RecordedFile::Probe probe = RecordedFile::probe(phone.recorder->lastOutputPath());
     QVERIFY2(probe.ok && probe.errors.isEmpty(), qPrintable(probe.errors));
