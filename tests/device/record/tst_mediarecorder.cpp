@@ -156,7 +156,8 @@ void TestMediaRecorder::recordsPlayableWatermarkedFile()
     QCOMPARE(phone.messages.at(1).type, "info");
     QCOMPARE(phone.messages.at(2).actionText, "Open Folder");
     QCOMPARE(phone.messages.at(2).folder, file.absolutePath());
-    QVERIFY(log.lines().filter("[Record] watermark: enabled, resolution 576x1024").size() == 1);
+    QVERIFY2(log.lines().filter("[Record] watermark: enabled, resolution 576x1024").size() == 1,
+             qPrintable(log.lines().join('\n')));
 
     // The file plays: H.264 and Opus, every packet decodes.
     const RecordedFile::Probe probe = RecordedFile::probe(path);
