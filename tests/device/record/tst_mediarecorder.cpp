@@ -58,10 +58,12 @@ bool record(StandInRecordingPhone &phone, const std::function<bool()> &enough, c
     return QTest::qWaitFor([&]() { return phone.messageTexts().contains("Record Stopped"); }, scaledMs(10000));
 }
 
-// Records until the readers handed the recorder `frames` video frames.
+// Records until the readers handed the recorder `frames` video frames a file
+// can hold (from the key frame the recorder asked for on): on a busy machine
+// the readers may first hand over seconds of frames from before it.
 bool recordFrames(StandInRecordingPhone &phone, int frames, const std::function<void()> &during = {})
 {
-    return record(phone, [&phone, frames]() { return phone.recordedVideoFrames() >= frames; }, during);
+    return record(phone, [&phone, frames]() { return phone.writableVideoFrames() >= frames; }, during);
 }
 
 // Every core busy with a spinning thread while it lives.
@@ -232,7 +234,7 @@ void TestMediaRecorder::rotationKeepsFilePlayable()
     QVERIFY(phone.connectPhone());
     KorvanTest::LogCapture log;
     QVERIFY(recordFrames(phone, 45, [&]() {
-        QVERIFY(QTest::qWaitFor([&]() { return phone.recordedVideoFrames() >= 20; }, scaledMs(20000)));
+        QVERIFY(QTest::qWaitFor([&]() { return phone.writableVideoFrames() >= 20; }, scaledMs(20000)));
         phone.sendCommand({{"rotate", true}});
         QTRY_VERIFY_WITH_TIMEOUT(!phone.events("rotated").isEmpty(), scaledMs(5000));
     }));
