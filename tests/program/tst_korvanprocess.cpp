@@ -1,6 +1,9 @@
 // Starts the real Korvan program under the X server of the test, with the
 // stand-in web service and the fake adb, and checks its start-up and shutdown.
+#include "automation/mcp/KorvanMCPServer.h"
+#include "platform/ProcessTable.h"
 #include "support/KorvanTestMain.h"
+#include "support/SlowMachine.h"
 #include "support/fake_adb/FakeAdb.h"
 #include "support/fake_web_service/FakeWebService.h"
 
@@ -11,7 +14,24 @@
 
 namespace {
 
-constexpr quint16 kMcpPort = 39231;
+// The program always serves its MCP server on this one loopback port: a test
+// run beside a running Korvan cannot start a second one.
+constexpr quint16 kMcpPort = KorvanZizo::KorvanMCPServer::kDefaultPort;
+
+// Why the port cannot be used by the program under test, naming who holds it.
+QString portTakenMessage()
+{
+    QStringList holders;
+    for (qint64 pid : ProcessTable::listenersOnTcpPort(kMcpPort).processIds) {
+        ProcessTable::Identity identity;
+        holders << (ProcessTable::readIdentity(pid, &identity) ? QStringLiteral("%1 (%2)").arg(pid).arg(identity.executablePath)
+                                                                : QString::number(pid));
+    }
+    return QStringLiteral("port 127.0.0.1:%1 is taken%2; the Korvan started by this test serves its MCP server "
+                          "there: end the program holding it (another Korvan?) and run the test again")
+        .arg(kMcpPort)
+        .arg(holders.isEmpty() ? QString() : QStringLiteral(" by process ") + holders.join(QStringLiteral(", ")));
+}
 
 bool mcpPortAnswers()
 {
@@ -51,7 +71,7 @@ struct KorvanRun
     bool terminate()
     {
         process.terminate();
-        return process.waitForFinished(30000);
+        return process.waitForFinished(KorvanTest::scaledMs(30000));
     }
 };
 
@@ -66,7 +86,7 @@ private Q_SLOTS:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X server (the test runs under xvfb-run)");
-        QVERIFY2(!mcpPortAnswers(), "another program already listens on the MCP port");
+        QVERIFY2(!mcpPortAnswers(), qPrintable(portTakenMessage()));
         QVERIFY(m_service.listen());
         m_adb.on({QStringLiteral("kill-server")}, QString());
     }
@@ -86,8 +106,8 @@ private Q_SLOTS:
         }
         const qsizetype requestsBefore = m_service.requests().size();
         KorvanRun run(m_service.baseUrl());
-        QVERIFY2(run.process.waitForStarted(5000), qPrintable(run.process.errorString()));
-        QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), 30000);
+        QVERIFY2(run.process.waitForStarted(KorvanTest::scaledMs(5000)), qPrintable(run.process.errorString()));
+        QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), KorvanTest::scaledMs(30000));
 
         QCOMPARE(m_service.requests().size(), requestsBefore + 1);
         const FakeWebService::ReceivedRequest request = m_service.requests().last();
@@ -113,8 +133,8 @@ private Q_SLOTS:
     void leavingFromTheUpdateWindowSkipsTheCleanUp()
     {
         KorvanRun run(QStringLiteral("http://127.0.0.1:9/v1"));
-        QVERIFY(run.process.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(run.output.contains("Request failed:"), 30000);
+        QVERIFY(run.process.waitForStarted(KorvanTest::scaledMs(5000)));
+        QTRY_VERIFY_WITH_TIMEOUT(run.output.contains("Request failed:"), KorvanTest::scaledMs(30000));
         QTest::qWait(300);
         QVERIFY(!mcpPortAnswers());
 

@@ -93,6 +93,15 @@ std::shared_ptr<RecordingStreamSetup> captureAudioSetup(RecordingSource *device)
 
 void freePacket(AVPacket *&packet) { av_packet_free(&packet); }
 
+// Drops a packet that cannot be written, saying why the first time.
+void dropPacket(AVPacket *&packet, bool &warned, const char *why)
+{
+    if (!warned)
+        qWarning() << why;
+    warned = true;
+    freePacket(packet);
+}
+
 // A packet whose payload is `prefix` followed by the packet's own bytes, with
 // the packet's time stamps and flags.
 AVPacket *withPrefix(const QByteArray &prefix, const AVPacket *packet)
@@ -120,6 +129,7 @@ struct RecordingRun
         av_packet_free(&heldVideo);
         av_packet_free(&loopVideo);
         av_packet_free(&loopAudio);
+        av_packet_free(&headerConfig);
         closeOutput();
     }
 
@@ -164,10 +174,18 @@ struct RecordingRun
     qint64 audioClock = 0;
     qint64 previousAudioTime = kUnset;
     qint64 nominalAudioFrame = RecordingTimeline::kDefaultAudioFrameUs;
+    // The parameter sets the frames being written refer to.
+    QByteArray currentConfig;
     // Parameter sets of a configuration packet that came after the header
     // (the phone turned, or its encoder restarted): they go in front of the
     // next video packet.
     QByteArray pendingConfig;
+    // The configuration the header is made from, when the first key frame comes.
+    AVPacket *headerConfig = nullptr;
+    std::shared_ptr<RecordingStreamSetup> headerConfigSetup;
+    // The header is tried once: a failed attempt may leave streams behind.
+    bool headerAttempted = false;
+    bool unwritableFrameWarned = false;
 };
 
 namespace {
@@ -376,6 +394,8 @@ void prepareStreamsAndHeader(RecordingRun &run, const RecordingStreamSetup *vide
         return;
     }
     run.headerWritten = true;
+    if (config)
+        run.currentConfig = QByteArray(reinterpret_cast<const char *>(config->data), config->size);
 }
 
 bool writeVideo(RecordingRun &run, AVPacket *packet)
@@ -403,6 +423,7 @@ MediaRecorder::~MediaRecorder()
     // The thread is joined before the queues and their lock go.
     joinFinishedThread();
     freeQueues();
+    av_packet_free(&m_lastVideoConfig);
 }
 
 void MediaRecorder::freeQueues()
@@ -469,12 +490,26 @@ bool MediaRecorder::start()
     const ServerParams *params = m_device ? m_device->currentServerParams() : nullptr;
     run->videoOn = params ? params->video : true;
     run->audioOn = params ? params->audio() : false;
+    // The phone's current configuration opens the file, so that its next key
+    // frame can be written even when the configuration came before the start.
+    QueuedVideo config;
+    std::shared_ptr<RecordingStreamSetup> audioSetup;
+    if (m_lastVideoConfig && m_device && m_device->videoDemuxer() && run->videoOn) {
+        config.packet = av_packet_clone(m_lastVideoConfig);
+        config.setup = captureVideoSetup(m_device);
+        if (run->audioOn)
+            audioSetup = captureAudioSetup(m_device);
+    }
     {
         std::unique_lock locker(m_mutex);
         m_videoWaitsForKeyFrame = false;
         m_videoOverflowWarned = false;
         m_audioOverflowWarned = false;
-        m_audioSetup.reset();
+        m_audioSetup = std::move(audioSetup);
+        if (config.packet) {
+            m_videoQueueBytes += config.packet->size;
+            m_videoQueue.push_back(std::move(config));
+        }
         m_stopped = false;
     }
     m_run = std::move(run);
@@ -577,9 +612,15 @@ void MediaRecorder::deliverMessages()
 
 void MediaRecorder::pushVideoPacket(const AVPacket *packet)
 {
-    if (m_stopped.load() || !packet)
+    if (!packet)
         return;
     const bool config = packet->pts == AV_NOPTS_VALUE;
+    if (config) {
+        av_packet_free(&m_lastVideoConfig);
+        m_lastVideoConfig = av_packet_clone(packet);
+    }
+    if (m_stopped.load())
+        return;
     const bool key = packet->flags & AV_PKT_FLAG_KEY;
     std::shared_ptr<RecordingStreamSetup> setup;
     if (config && m_device)
@@ -709,28 +750,57 @@ void MediaRecorder::runRecording(RecordingRun *runPointer)
 
         if (AVPacket *video = run.loopVideo) {
             if (video->pts == AV_NOPTS_VALUE) {
+                const QByteArray config(reinterpret_cast<const char *>(video->data), video->size);
                 if (!run.headerWritten) {
-                    prepareStreamsAndHeader(run, run.loopVideoSetup.get(), audioSetup.get(), video);
-                } else {
+                    // The file begins with the first key frame; the latest
+                    // configuration waits for it.
+                    av_packet_free(&run.headerConfig);
+                    run.headerConfig = video;
+                    run.headerConfigSetup = std::move(run.loopVideoSetup);
+                    run.loopVideo = nullptr;
+                    continue;
+                }
+                if (config != run.currentConfig) {
                     // The phone turned or restarted its encoder: the new
                     // parameter sets travel in front of the next frame, so the
                     // frames that follow stay decodable.
                     qWarning() << "⏭️ New video configuration during recording; carried in-band with the next frame";
-                    run.pendingConfig = QByteArray(reinterpret_cast<const char *>(video->data), video->size);
+                    run.pendingConfig = config;
+                    run.currentConfig = config;
                 }
                 freePacket(run.loopVideo);
                 run.loopVideoSetup.reset();
                 continue;
             }
-            if (video->flags & AV_PKT_FLAG_KEY) {
+            const bool key = video->flags & AV_PKT_FLAG_KEY;
+            if (!run.keyFrameSeen && !key) {
+                freePacket(run.loopVideo);
+                continue;
+            }
+            if (!run.headerWritten) {
+                // The sound's stream is declared in the header, from the
+                // parameters its reader has once sound flows: the first key
+                // frame waits for the first sound packet.
+                if (run.audioOn && !run.loopAudio && !stopped && audioSetup && audioSetup->readerPresent)
+                    continue;
+                if (run.headerConfig && !run.headerAttempted) {
+                    run.headerAttempted = true;
+                    prepareStreamsAndHeader(run, run.headerConfigSetup.get(), audioSetup.get(), run.headerConfig);
+                }
+                if (!run.headerWritten) {
+                    // Without the parameter sets (or a file to hold them) no
+                    // frame can be written.
+                    dropPacket(run.loopVideo, run.unwritableFrameWarned,
+                               "[Record] video frame without a written header; not recorded");
+                    continue;
+                }
+            }
+            if (key) {
                 if (!run.keyFrameSeen) {
                     std::unique_lock locker(m_mutex);
                     run.keyFrameSeen = true;
                 }
                 postToOwnThread("stopKeyFrameRequests");
-            } else if (!run.keyFrameSeen) {
-                freePacket(run.loopVideo);
-                continue;
             }
             if (!run.pendingConfig.isEmpty()) {
                 if (AVPacket *joined = withPrefix(run.pendingConfig, video)) {
@@ -748,10 +818,7 @@ void MediaRecorder::runRecording(RecordingRun *runPointer)
                 if (!run.audioStreamReady && !run.headerWritten && run.output)
                     createAudioStream(run, audioSetup.get());
                 if (!run.audioStreamReady) {
-                    if (!run.audioFailureWarned)
-                        qWarning() << "Failed to initialize audio stream";
-                    run.audioFailureWarned = true;
-                    freePacket(run.loopAudio);
+                    dropPacket(run.loopAudio, run.audioFailureWarned, "Failed to initialize audio stream");
                     continue;
                 }
             }

@@ -87,6 +87,10 @@ private:
     RecordingSource *m_device = nullptr;
     QThread *m_thread = nullptr;
     std::unique_ptr<RecordingRun> m_run;
+    // The phone's latest video configuration packet, kept while no recording
+    // runs (main thread only): a recording that starts between it and the key
+    // frame that follows can still write that key frame.
+    AVPacket *m_lastVideoConfig = nullptr;
     QTimer m_keyFrameTimer;
     int m_keyFrameRequests = 0;
 

@@ -4,6 +4,7 @@
 #include "device/adb/AdbTestSupport.h"
 #include "platform/ProcessTable.h"
 #include "support/KorvanTestMain.h"
+#include "support/SlowMachine.h"
 #include "support/fake_adb/FakeAdb.h"
 
 #include <QtCore/QCoreApplication>
@@ -37,7 +38,7 @@ public:
         const int expected = fork ? 2 : 1;
         QElapsedTimer timer;
         timer.start();
-        while (m_pids.size() < expected && timer.elapsed() < 5000) {
+        while (m_pids.size() < expected && timer.elapsed() < KorvanTest::scaledMs(5000)) {
             if (!m_process.canReadLine() && !m_process.waitForReadyRead(500))
                 continue;
             while (m_process.canReadLine()) {
@@ -355,10 +356,13 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         QFETCH(int, exitCode);
         QFETCH(bool, ok);
-        LimitsGuard limits(AdbTimeLimits{.defaultMs = 300});
+        // Only the row about the limit waits for it; every limit leaves the
+        // fake adb time to start and log the call on a loaded machine.
+        const bool timesOut = exitCode == -2;
+        LimitsGuard limits(AdbTimeLimits{.defaultMs = KorvanTest::scaledMs(timesOut ? 2000 : 10000)});
         FakeAdb adb;
-        if (exitCode == -2)
-            adb.on(arguments, reply, 0, {}, 2000);
+        if (timesOut)
+            adb.on(arguments, reply, 0, {}, 60000);
         else
             adb.on(arguments, reply, exitCode);
         bool result = false;

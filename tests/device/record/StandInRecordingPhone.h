@@ -21,7 +21,10 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <algorithm>
+#include <limits>
 #include <memory>
+#include <utility>
 
 #ifndef KORVAN_FAKE_SCRCPY_SERVER
 #error "Build the test with korvan_use_fake_phone(<target>)"
@@ -76,8 +79,8 @@ public:
             m_server.kill();
             m_server.waitForFinished(3000);
         }
-        for (AVPacket *&packet : m_tee)
-            av_packet_free(&packet);
+        av_packet_free(&m_lastConfig);
+        clearRecorded();
     }
 
     // Starts the stand-in and wires its connections; true once the readers run.
@@ -156,10 +159,71 @@ public:
     }
 
     // Video packets the readers handed over while the recorder recorded,
-    // as references of their own.
+    // as references of their own, after the configuration then in effect.
     const QList<AVPacket *> &teeVideoPackets() const { return m_tee; }
+    // Forgets what earlier recordings were handed; call before a start. The
+    // configuration then in effect is kept in front when the recorder has
+    // seen it (it was there when it came).
+    void clearRecorded(bool recorderSawConfig = true)
+    {
+        for (AVPacket *&packet : m_tee)
+            av_packet_free(&packet);
+        m_tee.clear();
+        m_audioTimes.clear();
+        if (m_lastConfig && recorderSawConfig) {
+            if (AVPacket *copy = av_packet_clone(m_lastConfig))
+                m_tee << copy;
+        }
+    }
+    // Frames among them (configuration packets aside).
+    int recordedVideoFrames() const
+    {
+        int frames = 0;
+        for (const AVPacket *packet : m_tee)
+            frames += packet->pts != AV_NOPTS_VALUE ? 1 : 0;
+        return frames;
+    }
+    // The frames a file can hold of them: from the first key frame after a
+    // configuration on.
+    int writableVideoFrames() const
+    {
+        int frames = 0;
+        bool configSeen = false;
+        for (const AVPacket *packet : m_tee) {
+            configSeen = configSeen || packet->pts == AV_NOPTS_VALUE;
+            if (packet->pts != AV_NOPTS_VALUE && configSeen && (frames > 0 || (packet->flags & AV_PKT_FLAG_KEY)))
+                ++frames;
+        }
+        return frames;
+    }
+    // Time stamps (phone time, microseconds) of the sound packets handed over
+    // while the recorder recorded.
+    const QList<qint64> &recordedAudioTimes() const { return m_audioTimes; }
+    // First and last phone time of every packet the file can hold.
+    std::pair<qint64, qint64> recordedTimeSpan() const
+    {
+        qint64 first = std::numeric_limits<qint64>::max();
+        qint64 last = std::numeric_limits<qint64>::min();
+        bool configSeen = false;
+        bool keySeen = false;
+        for (const AVPacket *packet : m_tee) {
+            configSeen = configSeen || packet->pts == AV_NOPTS_VALUE;
+            keySeen = keySeen || (configSeen && (packet->flags & AV_PKT_FLAG_KEY));
+            if (packet->pts != AV_NOPTS_VALUE && keySeen) {
+                first = std::min<qint64>(first, packet->pts);
+                last = std::max<qint64>(last, packet->pts);
+            }
+        }
+        for (qint64 time : m_audioTimes) {
+            first = std::min(first, time);
+            last = std::max(last, time);
+        }
+        return {first, last};
+    }
 
     std::unique_ptr<MediaRecorder> recorder;
+    // Every video packet the readers handed over, recording or not.
+    int videoPacketsSeen = 0;
     QList<Message> messages;
     QSize reportedFrameSize;
     int keyFrameRequests = 0;
@@ -167,6 +231,11 @@ public:
     // StreamRecorder: the readers' packets go on to the recorder.
     void pushVideoPacket(const AVPacket *packet) override
     {
+        ++videoPacketsSeen;
+        if (packet->pts == AV_NOPTS_VALUE) {
+            av_packet_free(&m_lastConfig);
+            m_lastConfig = av_packet_clone(packet);
+        }
         if (recorder && recorder->isRecording()) {
             if (AVPacket *copy = av_packet_clone(packet))
                 m_tee << copy;
@@ -176,8 +245,11 @@ public:
     }
     void pushAudioPacket(const AVPacket *packet) override
     {
-        if (recorder && m_options.forwardAudio)
-            recorder->pushAudioPacket(packet);
+        if (!recorder || !m_options.forwardAudio)
+            return;
+        if (recorder->isRecording() && packet->pts != AV_NOPTS_VALUE)
+            m_audioTimes << packet->pts;
+        recorder->pushAudioPacket(packet);
     }
 
     // RecordingSource
@@ -254,4 +326,6 @@ private:
     std::unique_ptr<VideoDemuxer> m_videoDemuxer;
     std::unique_ptr<AudioDemuxer> m_audioDemuxer;
     QList<AVPacket *> m_tee;
+    QList<qint64> m_audioTimes;
+    AVPacket *m_lastConfig = nullptr;
 };

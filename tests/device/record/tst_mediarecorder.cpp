@@ -6,10 +6,14 @@
 #include "app/AppConfig.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/LogCapture.h"
+#include "support/SlowMachine.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThread>
 #include <QtTest/QSignalSpy>
+
+#include <atomic>
 
 namespace {
 
@@ -30,24 +34,81 @@ StandInRecordingPhone::Options phoneOptions(QSize screen = {kWidth, kHeight})
 // is not padded the way libswscale writes shows up under AddressSanitizer.
 const QSize kSmallScreen(200, 400);
 
-// Records for `ms` milliseconds of the stand-in's stream, then stops and
-// waits for the file to be finished.
-bool record(StandInRecordingPhone &phone, int ms, const std::function<void()> &during = {})
+using KorvanTest::scaledMs;
+
+// Records until `enough` holds (the stand-in's stream decides how long that
+// takes, not a clock), then stops and waits for the file to be finished.
+bool record(StandInRecordingPhone &phone, const std::function<bool()> &enough, const std::function<void()> &during = {})
 {
     MediaRecorder &recorder = *phone.recorder;
     QSignalSpy changed(&recorder, &MediaRecorder::isRecordingChanged);
+    phone.clearRecorded();
     if (!recorder.start())
         return false;
-    if (!changed.wait(5000))
+    if (!changed.wait(scaledMs(10000)))
         return false;
     if (during)
         during();
-    QTest::qWait(ms);
+    if (!QTest::qWaitFor(enough, scaledMs(20000)))
+        return false;
     recorder.stop();
-    if (!QTest::qWaitFor([&]() { return changed.count() >= 2; }, 20000))
+    if (!QTest::qWaitFor([&]() { return changed.count() >= 2; }, scaledMs(20000)))
         return false;
     // The finishing messages are posted to this thread.
-    return QTest::qWaitFor([&]() { return phone.messageTexts().contains("Record Stopped"); }, 5000);
+    return QTest::qWaitFor([&]() { return phone.messageTexts().contains("Record Stopped"); }, scaledMs(10000));
+}
+
+// Records until the readers handed the recorder `frames` video frames a file
+// can hold (from the key frame the recorder asked for on): on a busy machine
+// the readers may first hand over seconds of frames from before it.
+bool recordFrames(StandInRecordingPhone &phone, int frames, const std::function<void()> &during = {})
+{
+    return record(phone, [&phone, frames]() { return phone.writableVideoFrames() >= frames; }, during);
+}
+
+// Every core busy with a spinning thread while it lives.
+class MachineLoad
+{
+public:
+    MachineLoad()
+    {
+        for (int i = 0; i < std::max(2, QThread::idealThreadCount()); ++i) {
+            m_threads.emplace_back(QThread::create([this]() {
+                volatile quint64 sink = 0;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    sink = sink + 1;
+            }));
+            m_threads.back()->start(QThread::LowPriority);
+        }
+    }
+    ~MachineLoad()
+    {
+        m_stop = true;
+        for (const std::unique_ptr<QThread> &thread : m_threads)
+            thread->wait();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::unique_ptr<QThread>> m_threads;
+};
+
+// Every packet the readers handed over reached the file, and its length is
+// the phone's time line: no longer than the time stamps span (plus the last
+// frame's 100 ms), no shorter than the frames at the stream's 30 a second.
+void verifyEveryPacketWritten(const StandInRecordingPhone &phone, const RecordedFile::Probe &probe)
+{
+    const RecordedFile::Stream *video = probe.stream("video");
+    const RecordedFile::Stream *audio = probe.stream("audio");
+    QVERIFY(video && audio);
+    QCOMPARE(video->packets, phone.writableVideoFrames());
+    QCOMPARE(video->frames, video->packets);
+    QCOMPARE(audio->packets, int(phone.recordedAudioTimes().size()));
+    const auto [first, last] = phone.recordedTimeSpan();
+    const double span = double(last - first) / 1e6;
+    QVERIFY2(probe.duration <= span + 0.15, qPrintable(QStringLiteral("%1 s, span %2 s").arg(probe.duration).arg(span)));
+    QVERIFY2(probe.duration >= (video->packets - 1) / 30.0 * 0.99,
+             qPrintable(QStringLiteral("%1 s for %2 frames").arg(probe.duration).arg(video->packets)));
 }
 
 } // namespace
@@ -67,6 +128,7 @@ private Q_SLOTS:
     void audioBacklogIsCapped();
     void soundWithoutReaderDoesNotHoldVideo();
     void destroyingWhileRecordingFinishesFile();
+    void everyPacketReachesTheFileUnderLoad();
     void keyFrameRequestsStopAfterEight();
 };
 
@@ -74,9 +136,10 @@ void TestMediaRecorder::recordsPlayableWatermarkedFile()
 {
     StandInRecordingPhone phone(phoneOptions());
     QVERIFY(phone.connectPhone());
-    QTest::qWait(300); // the stream runs before the recording starts
+    // The stream runs before the recording starts.
+    QVERIFY(QTest::qWaitFor([&]() { return phone.videoPacketsSeen >= 3; }, scaledMs(10000)));
     KorvanTest::LogCapture log;
-    QVERIFY(record(phone, 1500));
+    QVERIFY(recordFrames(phone, 45));
     QVERIFY(!phone.recorder->isRecording());
 
     // Name and place: "<nickname>_<serial>_<time>.mkv" in the video folder.
@@ -95,7 +158,8 @@ void TestMediaRecorder::recordsPlayableWatermarkedFile()
     QCOMPARE(phone.messages.at(1).type, "info");
     QCOMPARE(phone.messages.at(2).actionText, "Open Folder");
     QCOMPARE(phone.messages.at(2).folder, file.absolutePath());
-    QVERIFY(log.lines().filter("[Record] watermark: enabled, resolution 576x1024").size() == 1);
+    QVERIFY2(log.lines().filter("[Record] watermark: enabled, resolution 576x1024").size() == 1,
+             qPrintable(log.lines().join('\n')));
 
     // The file plays: H.264 and Opus, every packet decodes.
     const RecordedFile::Probe probe = RecordedFile::probe(path);
@@ -108,10 +172,10 @@ void TestMediaRecorder::recordsPlayableWatermarkedFile()
     QCOMPARE(audio->codec, "opus");
     QCOMPARE(video->width, kWidth);
     QCOMPARE(video->height, kHeight);
-    QVERIFY2(video->packets >= 25, qPrintable(QString::number(video->packets)));
-    QCOMPARE(video->frames, video->packets);
-    QVERIFY2(audio->packets >= 40, qPrintable(QString::number(audio->packets)));
-    QVERIFY2(probe.duration > 1.0 && probe.duration < 3.0, qPrintable(QString::number(probe.duration)));
+    verifyEveryPacketWritten(phone, probe);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(log.lines().filter("Header not written").isEmpty());
     // The recording began mid-stream: both time lines start at 0.
     QCOMPARE(video->startTime, 0.0);
     QCOMPARE(audio->startTime, 0.0);
@@ -138,7 +202,7 @@ void TestMediaRecorder::copiesStreamWhenFrameSizeIsUnknown()
     StandInRecordingPhone phone(options);
     QVERIFY(phone.connectPhone());
     KorvanTest::LogCapture log;
-    QVERIFY(record(phone, 1200));
+    QVERIFY(recordFrames(phone, 36));
 
     QVERIFY2(!log.lines().filter("[Record] watermark: invalid video size, watermark disabled").isEmpty(),
              qPrintable(log.lines().join('\n')));
@@ -169,10 +233,10 @@ void TestMediaRecorder::rotationKeepsFilePlayable()
     StandInRecordingPhone phone(options);
     QVERIFY(phone.connectPhone());
     KorvanTest::LogCapture log;
-    QVERIFY(record(phone, 1500, [&]() {
-        QTest::qWait(700);
+    QVERIFY(recordFrames(phone, 45, [&]() {
+        QVERIFY(QTest::qWaitFor([&]() { return phone.writableVideoFrames() >= 20; }, scaledMs(20000)));
         phone.sendCommand({{"rotate", true}});
-        QTRY_VERIFY_WITH_TIMEOUT(!phone.events("rotated").isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!phone.events("rotated").isEmpty(), scaledMs(5000));
     }));
     QVERIFY(!log.lines().filter("New video configuration during recording").isEmpty());
 
@@ -181,7 +245,7 @@ void TestMediaRecorder::rotationKeepsFilePlayable()
     QVERIFY2(probe.ok && probe.errors.isEmpty(), qPrintable(probe.errors));
     const RecordedFile::Stream *video = probe.stream("video");
     QVERIFY(video);
-    QVERIFY2(video->packets >= 45, qPrintable(QString::number(video->packets)));
+    QCOMPARE(video->packets, phone.writableVideoFrames());
     // Every written frame decodes, before and after the turn.
     QCOMPARE(video->frames, video->packets);
     const QList<QImage> frames = RecordedFile::videoFrames(path);
@@ -206,8 +270,8 @@ void TestMediaRecorder::stopRightAfterStartLeavesEmptyFile()
     QVERIFY(recorder.isRecording());
     recorder.stop();
     QVERIFY(!recorder.isRecording());
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, 5000);
-    QTRY_VERIFY(phone.messageTexts().contains("Record Stopped"));
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, scaledMs(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(phone.messageTexts().contains("Record Stopped"), scaledMs(5000));
     // "Stop Recording" may come before or after "Record Started".
     QStringList texts = phone.messageTexts();
     QCOMPARE(texts.takeLast(), "Record Stopped");
@@ -218,7 +282,7 @@ void TestMediaRecorder::stopRightAfterStartLeavesEmptyFile()
     QCOMPARE(file.size(), 0);
 
     // A new recording starts after it.
-    QVERIFY(record(phone, 400));
+    QVERIFY(recordFrames(phone, 12));
     QVERIFY(RecordedFile::probe(recorder.lastOutputPath()).stream("video"));
 }
 
@@ -236,9 +300,9 @@ void TestMediaRecorder::unwritableFolderFails()
     QVERIFY(phone.connectPhone());
     QSignalSpy changed(phone.recorder.get(), &MediaRecorder::isRecordingChanged);
     QVERIFY(phone.recorder->start());
-    QVERIFY(changed.wait(5000));
+    QVERIFY(changed.wait(scaledMs(5000)));
     QVERIFY(!phone.recorder->isRecording());
-    QTRY_COMPARE(phone.messageTexts(), QStringList{"Record Failed"});
+    QTRY_COMPARE_WITH_TIMEOUT(phone.messageTexts(), QStringList{"Record Failed"}, scaledMs(5000));
     QCOMPARE(phone.messages.first().type, "error");
     QVERIFY(QFile::remove(folder));
 }
@@ -253,7 +317,7 @@ void TestMediaRecorder::videoBacklogIsCapped()
     QVERIFY(phone.connectPhone());
     phone.recorder->setQueueLimits(20, 64 * 1024 * 1024, 100);
     KorvanTest::LogCapture log;
-    QVERIFY(record(phone, 1500));
+    QVERIFY(recordFrames(phone, 45));
     QCOMPARE(log.lines().filter("[Record] video backlog full").size(), 1);
 
     // What was kept is written when the recording stops, and plays.
@@ -275,7 +339,7 @@ void TestMediaRecorder::audioBacklogIsCapped()
     QVERIFY(phone.connectPhone());
     phone.recorder->setQueueLimits(20, 64 * 1024 * 1024, 10);
     KorvanTest::LogCapture log;
-    QVERIFY(record(phone, 600));
+    QVERIFY(record(phone, [&phone]() { return phone.recordedAudioTimes().size() >= 30; }));
     QCOMPARE(log.lines().filter("[Record] audio backlog full").size(), 1);
     QVERIFY(!phone.recorder->isRecording());
 }
@@ -290,28 +354,66 @@ void TestMediaRecorder::soundWithoutReaderDoesNotHoldVideo()
     QVERIFY(phone.connectPhone());
     phone.recorder->setQueueLimits(20, 64 * 1024 * 1024, 100);
     KorvanTest::LogCapture log;
-    QVERIFY(record(phone, 1500));
+    QVERIFY(recordFrames(phone, 45));
     QVERIFY(log.lines().filter("[Record] video backlog full").isEmpty());
     const RecordedFile::Probe probe = RecordedFile::probe(phone.recorder->lastOutputPath());
     QVERIFY2(probe.ok && probe.errors.isEmpty(), qPrintable(probe.errors));
     QVERIFY(!probe.stream("audio"));
-    QVERIFY(probe.stream("video") && probe.stream("video")->packets >= 30);
+    QVERIFY(probe.stream("video"));
+    QCOMPARE(probe.stream("video")->packets, phone.writableVideoFrames());
 }
 
 void TestMediaRecorder::destroyingWhileRecordingFinishesFile()
 {
-    StandInRecordingPhone phone(phoneOptions());
+    // The recorder goes at every moment of a recording: before the first
+    // frame, around the key frame and the header, and while frames are
+    // being written. The file is complete each time.
+    StandInRecordingPhone phone(phoneOptions(kSmallScreen));
     QVERIFY(phone.connectPhone());
-    QSignalSpy changed(phone.recorder.get(), &MediaRecorder::isRecordingChanged);
-    QVERIFY(phone.recorder->start());
-    QVERIFY(changed.wait(5000));
-    QTest::qWait(800);
-    const QString path = phone.recorder->lastOutputPath();
-    // The recorder thread finishes the file before the recorder goes.
-    phone.recorder.reset();
-    const RecordedFile::Probe probe = RecordedFile::probe(path);
+    const QList<int> framesBeforeDestroy{0, 1, 2, 3, 5, 8, 13, 1};
+    for (int frames : framesBeforeDestroy) {
+        // A new recorder knows no configuration yet: its file begins with
+        // the key frame its request brings.
+        phone.recorder = std::make_unique<MediaRecorder>(nullptr, &phone);
+        QSignalSpy changed(phone.recorder.get(), &MediaRecorder::isRecordingChanged);
+        phone.clearRecorded(false);
+        QVERIFY(phone.recorder->start());
+        QVERIFY(changed.wait(scaledMs(5000)));
+        QVERIFY(QTest::qWaitFor([&]() { return phone.recordedVideoFrames() >= frames; }, scaledMs(20000)));
+        const QString path = phone.recorder->lastOutputPath();
+        // The recorder thread finishes the file before the recorder goes.
+        phone.recorder.reset();
+        const RecordedFile::Probe probe = RecordedFile::probe(path);
+        const QString context = QStringLiteral("after %1 frames: %2").arg(frames).arg(probe.errors);
+        if (phone.writableVideoFrames() == 0) {
+            // No key frame came: nothing was written.
+            QCOMPARE(QFileInfo(path).size(), 0);
+            continue;
+        }
+        QVERIFY2(probe.ok && probe.errors.isEmpty(), qPrintable(context));
+        QVERIFY2(probe.stream("video"), qPrintable(context));
+        QCOMPARE(probe.stream("video")->packets, phone.writableVideoFrames());
+        QCOMPARE(probe.stream("video")->frames, probe.stream("video")->packets);
+    }
+}
+
+void TestMediaRecorder::everyPacketReachesTheFileUnderLoad()
+{
+    // Every core busy: the stand-in's encoders, the readers and the
+    // recorder's re-encoding all run late, and the recorder's queues take up
+    // the slack. Nothing is dropped, and the file has no fault.
+    StandInRecordingPhone phone(phoneOptions(kSmallScreen));
+    QVERIFY(phone.connectPhone());
+    KorvanTest::LogCapture log;
+    {
+        MachineLoad load;
+        QVERIFY(recordFrames(phone, 45));
+    }
+    const RecordedFile::Probe probe = RecordedFile::probe(phone.recorder->lastOutputPath());
     QVERIFY2(probe.ok && probe.errors.isEmpty(), qPrintable(probe.errors));
-    QVERIFY(probe.stream("video") && probe.stream("video")->packets > 0);
+    verifyEveryPacketWritten(phone, probe);
+    QVERIFY2(log.lines().filter("Failed to write").isEmpty(), qPrintable(log.lines().join('\n')));
+    QVERIFY2(log.lines().filter("backlog full").isEmpty(), qPrintable(log.lines().join('\n')));
 }
 
 void TestMediaRecorder::keyFrameRequestsStopAfterEight()
@@ -324,12 +426,13 @@ void TestMediaRecorder::keyFrameRequestsStopAfterEight()
     QVERIFY(phone.connectPhone());
     QVERIFY(phone.recorder->start());
     QCOMPARE(phone.keyFrameRequests, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(phone.keyFrameRequests, 8, 8000);
-    QTest::qWait(1000);
+    QTRY_COMPARE_WITH_TIMEOUT(phone.keyFrameRequests, 8, scaledMs(8000));
+    // No ninth request comes in the time of two more intervals.
+    QTest::qWait(2 * MediaRecorder::kKeyFrameRequestIntervalMs);
     QCOMPARE(phone.keyFrameRequests, 8);
-    QTRY_COMPARE(phone.controlMessageCount("ResetVideo"), 8);
+    QTRY_COMPARE_WITH_TIMEOUT(phone.controlMessageCount("ResetVideo"), 8, scaledMs(5000));
     phone.recorder->stop();
-    QTRY_VERIFY(phone.messageTexts().contains("Record Stopped"));
+    QTRY_VERIFY_WITH_TIMEOUT(phone.messageTexts().contains("Record Stopped"), scaledMs(5000));
 }
 
 KORVAN_GUI_TEST_MAIN(TestMediaRecorder)

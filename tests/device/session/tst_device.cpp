@@ -9,6 +9,7 @@
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
 #include "support/KorvanGuiTestMain.h"
+#include "support/SlowMachine.h"
 #include "support/fake_scrcpy_server/FakeScrcpyPhone.h"
 
 #include <QtCore/QDir>
@@ -37,7 +38,7 @@ constexpr char kSerial[] = "R58M30ABCDE";
 // The stand-in's 1080 x 2400 screen at the grid's maximum size of 280, both
 // sides a multiple of 8.
 constexpr QSize kGridFrame{120, 280};
-constexpr int kWaitMs = 10000;
+const int kWaitMs = KorvanTest::scaledMs(10000);
 
 // What the views see of the frames: sizes, and whether the planes carried a
 // picture (the stand-in's test pattern is not flat).
@@ -109,11 +110,14 @@ struct PhoneSession
         addPackageList(adb);
         watcher.attach(device);
     }
-    // Starts the session and waits for a picture and the Controller.
+    // Starts the session and waits for a picture of this session and the
+    // Controller.
     bool mirror()
     {
+        const int framesBefore = watcher.frames;
         device.startScrcpySession();
-        return QTest::qWaitFor([this] { return watcher.frames >= 1 && device.controller(); }, kWaitMs);
+        return QTest::qWaitFor([this, framesBefore] { return watcher.frames > framesBefore && device.controller(); },
+                               kWaitMs);
     }
 };
 
@@ -222,7 +226,7 @@ private Q_SLOTS:
         const int framesBefore = watcher.frames;
         device.restartScrcpySession();
         QVERIFY(!device.running());
-        QTRY_VERIFY_WITH_TIMEOUT(device.running(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(device.running(), KorvanTest::scaledMs(3000));
         QTRY_VERIFY_WITH_TIMEOUT(watcher.frames > framesBefore, kWaitMs);
         const qint64 restartedStamp = device.latestFrameSnapshot().stamp;
         QVERIFY(restartedStamp >= 1);
@@ -575,7 +579,7 @@ private Q_SLOTS:
         QCOMPARE(bigView.size(), 2);
         QVERIFY(!device.running());
         device.stopScrcpySession();
-        QTRY_VERIFY_WITH_TIMEOUT(device.running(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(device.running(), KorvanTest::scaledMs(3000));
         QVERIFY(clock.elapsed() >= Device::kRestartDelayMs - 50);
         QTRY_COMPARE_WITH_TIMEOUT(phone.events("started").size(), 2, kWaitMs);
         QCOMPARE(phone.events("started").last().value("options").toObject().value("scid"), big.value("scid"));

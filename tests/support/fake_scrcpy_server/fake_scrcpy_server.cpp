@@ -35,6 +35,9 @@
 //   {"rotate": true}          the phone turns: the encoder restarts with width
 //                             and height swapped (a new configuration packet
 //                             and key frame follow)
+//   {"stall": 500}            video and audio stop for that many milliseconds,
+//                             as on a machine too busy to run them; then the
+//                             sound held back goes out in a burst
 //
 // Control messages it acts on: ResetVideo restarts the video encoder (a new
 // configuration packet and key frame follow), GetClipboard answers with the
@@ -63,6 +66,7 @@ extern "C" {
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -76,6 +80,7 @@ extern "C" {
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace FakeScrcpyWire;
 using Clock = std::chrono::steady_clock;
@@ -101,6 +106,7 @@ int g_audioFd = -1;
 int g_controlFd = -1;
 std::atomic<bool> g_resetVideo{false};
 std::atomic<bool> g_rotate{false};
+std::atomic<Clock::rep> g_stallEnd{0}; // on Clock's time line
 Clock::time_point g_streamStart;
 char g_eventsPath[4096]; // for the signal handler, which may not allocate
 
@@ -301,19 +307,28 @@ void paintFrame(AVFrame *frame, int index)
             row[x] = inSquare ? 235 : uint8_t(16 + ((x + y + index * 2) % 64) * 3);
         }
     }
+    // U varies along a row and V down the picture: one row of U is worked
+    // out once, so that a large picture stays cheap on a busy machine.
+    std::vector<uint8_t> uRow(size_t(std::max(0, w / 2)));
+    for (int x = 0; x < w / 2; ++x)
+        uRow[size_t(x)] = uint8_t(128 + 60 * std::sin((x + index) * 0.05));
     for (int y = 0; y < h / 2; ++y) {
-        uint8_t *u = frame->data[1] + y * frame->linesize[1];
-        uint8_t *v = frame->data[2] + y * frame->linesize[2];
-        for (int x = 0; x < w / 2; ++x) {
-            u[x] = uint8_t(128 + 60 * std::sin((x + index) * 0.05));
-            v[x] = uint8_t(128 + 60 * std::cos((y + index) * 0.05));
-        }
+        if (!uRow.empty())
+            std::memcpy(frame->data[1] + y * frame->linesize[1], uRow.data(), uRow.size());
+        std::memset(frame->data[2] + y * frame->linesize[2], uint8_t(128 + 60 * std::cos((y + index) * 0.05)),
+                    size_t(std::max(0, w / 2)));
     }
 }
 
-std::uint64_t elapsedMicros()
+// A stream thread waits here while a "stall" command holds it.
+void waitOutStall()
 {
-    return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - g_streamStart).count());
+    std::this_thread::sleep_until(Clock::time_point(Clock::duration(g_stallEnd.load())));
+}
+
+std::uint64_t microsSinceStreamStart(Clock::time_point at)
+{
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(at - g_streamStart).count());
 }
 
 void streamVideo()
@@ -350,11 +365,17 @@ void streamVideo()
             finish(0);
         g_resetVideo = false;
         while (!g_resetVideo) {
+            // A frame is stamped with the moment it was due, as a phone
+            // stamps its capture time, so times rise by a frame at least.
+            // Frames a busy machine could not make in time are skipped, as a
+            // phone's screen capture skips them.
             std::this_thread::sleep_until(next);
-            next += frameDuration;
+            waitOutStall();
+            const Clock::time_point due = next;
+            next = std::max(next + frameDuration, Clock::now());
             av_frame_make_writable(frame);
             paintFrame(frame, index++);
-            frame->pts = std::int64_t(elapsedMicros());
+            frame->pts = std::int64_t(microsSinceStreamStart(due));
             if (avcodec_send_frame(encoder, frame) < 0)
                 finish(1);
             while (avcodec_receive_packet(encoder, packet) == 0) {
@@ -478,10 +499,14 @@ void streamAudio(const AudioCodec &codec)
     for (std::int64_t sample = 0;; sample += frameSamples) {
         const auto pts = std::chrono::microseconds(sample * 1000000 / kSampleRate);
         std::this_thread::sleep_until(start + pts);
+        waitOutStall();
         av_frame_make_writable(frame);
         fillTone(frame, sample);
-        const std::uint64_t header = std::uint64_t(elapsedMicros()) & kPacketPtsMask;
+        // Packets are stamped with the time of their first sample, not of the
+        // send: a busy machine sends late packets in a burst, and their
+        // times still stay a frame apart.
         if (!encoder) {
+            const std::uint64_t header = microsSinceStreamStart(start + pts) & kPacketPtsMask;
             if (!writePacket(g_audioFd, header, frame->data[0], size_t(frameSamples) * 4))
                 finish(0);
             continue;
@@ -490,6 +515,10 @@ void streamAudio(const AudioCodec &codec)
         if (avcodec_send_frame(encoder, frame) < 0)
             return;
         while (avcodec_receive_packet(encoder, packet) == 0) {
+            // The encoder's own sample position; its priming samples may put
+            // the first packet a little before the start.
+            const auto at = start + std::chrono::microseconds(std::max<std::int64_t>(0, packet->pts) * 1000000 / kSampleRate);
+            const std::uint64_t header = microsSinceStreamStart(std::max(at, g_streamStart)) & kPacketPtsMask;
             const bool written = writePacket(g_audioFd, header, packet->data, size_t(packet->size));
             av_packet_unref(packet);
             if (!written)
@@ -623,6 +652,10 @@ void runCommand(const QJsonObject &command)
     }
     if (command.contains(QStringLiteral("output")))
         printLine(command.value(QStringLiteral("output")).toString());
+    if (command.contains(QStringLiteral("stall"))) {
+        const auto end = Clock::now() + std::chrono::milliseconds(command.value(QStringLiteral("stall")).toInt());
+        g_stallEnd = end.time_since_epoch().count();
+    }
     if (command.value(QStringLiteral("rotate")).toBool()) {
         g_rotate = true;
         g_resetVideo = true;

@@ -2,6 +2,7 @@
 // byte by byte here and decoded by FFmpeg's own tools.
 
 #include "support/KorvanTestMain.h"
+#include "support/SlowMachine.h"
 #include "support/fake_scrcpy_server/FakeScrcpyWire.h"
 
 #include <QtCore/QJsonArray>
@@ -223,7 +224,7 @@ private Q_SLOTS:
             if (p.config)
                 continue;
             keyFrames += p.key ? 1 : 0;
-            QVERIFY(p.pts >= lastPts);
+            QVERIFY(p.pts > lastPts);
             lastPts = p.pts;
         }
         QVERIFY2(keyFrames >= 2, qPrintable(QString::number(keyFrames)));
@@ -260,6 +261,57 @@ private Q_SLOTS:
         QCOMPARE(errors, QString());
 
         QVERIFY(m_server->readAll().contains("Using video encoder: 'c2.korvan.avc.encoder'"));
+    }
+
+    // A phone too busy to run its encoders for a while sends what it held
+    // back in a burst: the times are the moments the frames and samples were
+    // due, a frame apart at least, never the moment of the send.
+    void timesRiseStrictlyThroughAStall()
+    {
+        startServer({"3.3.4", "max_size=160", "max_fps=30", "audio_codec=opus", "control=true", "video=true",
+                     "audio=true"});
+        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 3, KorvanTest::scaledMs(5000));
+        Capture *video = m_captures.at(0);
+        Capture *audio = m_captures.at(1);
+        video->headerSize = kVideoHeaderSize;
+        audio->headerSize = kAudioHeaderSize;
+        QTRY_VERIFY_WITH_TIMEOUT(video->packets().size() >= 5 && audio->packets().size() >= 5,
+                                 KorvanTest::scaledMs(5000));
+        command({{"stall", 600}});
+        const qsizetype audioBefore = audio->packets().size();
+        // 600 ms held back and a second after it.
+        QTRY_VERIFY_WITH_TIMEOUT(audio->packets().size() >= audioBefore + 80 && video->packets().size() >= 40,
+                                 KorvanTest::scaledMs(10000));
+
+        const auto checkRising = [](const QList<Packet> &packets, quint64 minimumGap) {
+            bool first = true;
+            quint64 last = 0;
+            for (const Packet &p : packets) {
+                if (p.config)
+                    continue;
+                if (!first && (p.pts <= last || p.pts - last < minimumGap)) {
+                    qWarning() << "times" << last << "then" << p.pts;
+                    return false;
+                }
+                first = false;
+                last = p.pts;
+            }
+            return true;
+        };
+        QVERIFY(checkRising(video->packets(), 1000000 / 30));
+        // Opus frames of 20 ms; the first may be shortened by the encoder's
+        // priming samples.
+        QVERIFY(checkRising(audio->packets().mid(2), 20000));
+
+        // As a recorder stores them (milliseconds), the times still play.
+        const QList<Packet> audioPackets = audio->packets();
+        const QString opusPath = m_state.filePath("stalled.mka");
+        QVERIFY(writeOpusFile(opusPath, audioPackets.first().payload, audioPackets.mid(1)));
+        int exitCode = -1;
+        QString errors;
+        runTool("ffmpeg", {"-v", "error", "-i", opusPath, "-f", "null", "-"}, &exitCode, &errors);
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(errors, QString());
     }
 
     void connectionsFollowTheEnabledStreams_data()
