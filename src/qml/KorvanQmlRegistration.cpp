@@ -11,6 +11,8 @@
 #include "device/adb/ADBDeviceInfo.h"
 #include "device/adb/DeviceInfo.h"
 #include "device/control/Controller.h"
+#include "device/gamepad/MacosGamepadInputAdapter.h"
+#include "device/gamepad/MacosGamepadManager.h"
 #include "device/input/GamepadEnums.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
@@ -22,6 +24,8 @@
 #include "macro/MacroManager.h"
 #include "macro/MacroProfile.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtQml/QJSEngine>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqml.h>
@@ -41,6 +45,19 @@ template <typename T> void registerProgramSingleton(const char *name, T *(*insta
                                     QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
                                     return object;
                                 });
+}
+
+// One instance for the process, made on first use and owned by the
+// application object, so it lives until the application goes.
+template <typename T> void registerApplicationSingleton(const char *name)
+{
+    qmlRegisterSingletonType<T>(kUri, kVersionMajor, kVersionMinor, name, [](QQmlEngine *, QJSEngine *) -> QObject * {
+        static QPointer<T> instance;
+        if (!instance)
+            instance = new T(QCoreApplication::instance());
+        QJSEngine::setObjectOwnership(instance.data(), QJSEngine::CppOwnership);
+        return instance.data();
+    });
 }
 
 ColorManager *colorManagerInstance()
@@ -96,6 +113,8 @@ void registerInterfaceTypes(ColorManager *colorManager)
     registerProgramSingleton<KeyMappingProfileManager>("KeyMappingProfileManager",
                                                        &KeyMappingProfileManager::instance);
     registerProgramSingleton<MacroManager>("MacroManager", &MacroManager::instance);
+    registerApplicationSingleton<MacosGamepadManager>("GlobalGamepadManager");
+    registerApplicationSingleton<MacosGamepadInputAdapter>("GlobalGamepadInputAdapter");
 }
 
 } // namespace KorvanQml

@@ -142,6 +142,32 @@ private Q_SLOTS:
         QVERIFY(!first);
     }
 
+    // One controller list and one input adapter for the process, owned by the
+    // application object and handed to every engine.
+    void gamepadSingletonsBelongToTheApplication_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("className");
+        QTest::newRow("GlobalGamepadManager") << QByteArray("GlobalGamepadManager") << QByteArray("MacosGamepadManager");
+        QTest::newRow("GlobalGamepadInputAdapter")
+            << QByteArray("GlobalGamepadInputAdapter") << QByteArray("MacosGamepadInputAdapter");
+    }
+    void gamepadSingletonsBelongToTheApplication()
+    {
+        QFETCH(QByteArray, name);
+        QPointer<QObject> first;
+        {
+            QQmlEngine engine;
+            first = singleton(engine, name.constData());
+            QVERIFY(first);
+            QTEST(QByteArray(first->metaObject()->className()), "className");
+            QCOMPARE(first->parent(), QCoreApplication::instance());
+        }
+        QVERIFY(first);
+        QQmlEngine second;
+        QCOMPARE(singleton(second, name.constData()), first.data());
+    }
+
     // Each new application information hands its update descriptor to the updater.
     void appInformationReachesTheUpdater()
     {
