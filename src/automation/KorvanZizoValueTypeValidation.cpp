@@ -21,15 +21,34 @@ QJsonObject paramsOf(const QJsonObject &node)
     return node.value(QStringLiteral("params")).toObject();
 }
 
-QJsonObject firstNodeWhere(const QJsonObject &flow, const QString &key, const QString &text)
+// The first object of the array member `arrayKey` whose `key` text is `text`.
+QJsonObject firstEntryWhere(const QJsonObject &holder, const QString &arrayKey, const QString &key, const QString &text)
 {
-    const QJsonArray nodes = flow.value(QStringLiteral("nodes")).toArray();
-    for (const QJsonValue &value : nodes) {
-        const QJsonObject node = value.toObject();
-        if (textOf(node, key) == text)
-            return node;
+    const QJsonArray entries = holder.value(arrayKey).toArray();
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        if (textOf(entry, key) == text)
+            return entry;
     }
     return {};
+}
+
+QJsonObject firstNodeWhere(const QJsonObject &flow, const QString &key, const QString &text)
+{
+    return firstEntryWhere(flow, QStringLiteral("nodes"), key, text);
+}
+
+// Every node of every flow in document order, with their positions.
+template<typename Visit>
+void forEachNode(const QJsonObject &profile, Visit visit)
+{
+    const QJsonArray flows = profile.value(QStringLiteral("flows")).toArray();
+    for (qsizetype f = 0; f < flows.size(); ++f) {
+        const QJsonObject flow = flows.at(f).toObject();
+        const QJsonArray nodes = flow.value(QStringLiteral("nodes")).toArray();
+        for (qsizetype n = 0; n < nodes.size(); ++n)
+            visit(f, flow, n, nodes.at(n).toObject());
+    }
 }
 
 // The boundary caller check lets an undeclared side pass.
@@ -57,84 +76,72 @@ QString nodePath(qsizetype flow, qsizetype node)
 
 void appendOutputDeclarationIssues(const QJsonObject &profile, const QJsonObject &schema, QJsonArray *issues)
 {
-    const QJsonArray flows = profile.value(QStringLiteral("flows")).toArray();
-    for (qsizetype f = 0; f < flows.size(); ++f) {
-        const QJsonObject flow = flows.at(f).toObject();
-        const QJsonArray nodes = flow.value(QStringLiteral("nodes")).toArray();
-        for (qsizetype n = 0; n < nodes.size(); ++n) {
-            const QJsonObject node = nodes.at(n).toObject();
-            const QJsonObject params = paramsOf(node);
-            if (textOf(node, QStringLiteral("type")) != QLatin1String("zizo.output")
-                || textOf(params, QStringLiteral("outputMode")) != QLatin1String("fields"))
+    forEachNode(profile, [&](qsizetype f, const QJsonObject &flow, qsizetype n, const QJsonObject &node) {
+        const QJsonObject params = paramsOf(node);
+        if (textOf(node, QStringLiteral("type")) != QLatin1String("zizo.output")
+            || textOf(params, QStringLiteral("outputMode")) != QLatin1String("fields"))
+            return;
+        const QJsonObject outputs = params.value(QStringLiteral("outputs")).toObject();
+        for (auto it = outputs.constBegin(); it != outputs.constEnd(); ++it) {
+            const QJsonObject entry = it.value().toObject();
+            const QJsonObject operand = entry.value(QStringLiteral("value")).toObject();
+            if (textOf(operand, QStringLiteral("source")) != kNodeOutput)
                 continue;
-            const QJsonObject outputs = params.value(QStringLiteral("outputs")).toObject();
-            for (auto it = outputs.constBegin(); it != outputs.constEnd(); ++it) {
-                const QJsonObject entry = it.value().toObject();
-                const QJsonObject operand = entry.value(QStringLiteral("value")).toObject();
-                if (textOf(operand, QStringLiteral("source")) != kNodeOutput)
-                    continue;
-                const QString sourceNodeId = textOf(operand, QStringLiteral("nodeId"));
-                const QString sourcePath = textOf(operand, QStringLiteral("path"));
-                const QString resolved = resolvedNodeOutputValueType(profile, flow, sourceNodeId, sourcePath, schema);
-                if (resolved.isEmpty())
-                    continue;
-                const QString declared = textOf(entry, QStringLiteral("valueType"));
-                const QString operandType = textOf(operand, QStringLiteral("valueType"));
-                if (!declared.isEmpty() && !operandType.isEmpty() && valueTypeAccepts(resolved, declared)
-                    && valueTypeAccepts(resolved, operandType))
-                    continue;
-                const QString missing = QStringLiteral("<missing>");
-                QString actual;
-                if (declared.isEmpty())
-                    actual = missing;
-                else if (!valueTypeAccepts(resolved, declared))
-                    actual = declared;
-                else
-                    actual = operandType.isEmpty() ? missing : operandType;
-                appendNodeOutputTypeIssue(issues,
-                                          nodePath(f, n) + QStringLiteral(".params.outputs.%1.valueType").arg(it.key()),
-                                          resolved, actual, textOf(flow, QStringLiteral("id")),
-                                          textOf(node, QStringLiteral("id")), sourceNodeId, sourcePath);
-            }
+            const QString sourceNodeId = textOf(operand, QStringLiteral("nodeId"));
+            const QString sourcePath = textOf(operand, QStringLiteral("path"));
+            const QString resolved = resolvedNodeOutputValueType(profile, flow, sourceNodeId, sourcePath, schema);
+            if (resolved.isEmpty())
+                continue;
+            const QString declared = textOf(entry, QStringLiteral("valueType"));
+            const QString operandType = textOf(operand, QStringLiteral("valueType"));
+            if (!declared.isEmpty() && !operandType.isEmpty() && valueTypeAccepts(resolved, declared)
+                && valueTypeAccepts(resolved, operandType))
+                continue;
+            const QString missing = QStringLiteral("<missing>");
+            QString actual;
+            if (declared.isEmpty())
+                actual = missing;
+            else if (!valueTypeAccepts(resolved, declared))
+                actual = declared;
+            else
+                actual = operandType.isEmpty() ? missing : operandType;
+            appendNodeOutputTypeIssue(issues,
+                                      nodePath(f, n) + QStringLiteral(".params.outputs.%1.valueType").arg(it.key()),
+                                      resolved, actual, textOf(flow, QStringLiteral("id")),
+                                      textOf(node, QStringLiteral("id")), sourceNodeId, sourcePath);
         }
-    }
+    });
 }
 
 void appendNodeInputIssues(const QJsonObject &profile, const QJsonObject &schema, QJsonArray *issues)
 {
-    const QJsonArray flows = profile.value(QStringLiteral("flows")).toArray();
-    for (qsizetype f = 0; f < flows.size(); ++f) {
-        const QJsonObject flow = flows.at(f).toObject();
-        const QJsonArray nodes = flow.value(QStringLiteral("nodes")).toArray();
-        for (qsizetype n = 0; n < nodes.size(); ++n) {
-            const QJsonObject node = nodes.at(n).toObject();
-            const QJsonObject schemaNode = schemaNodeByType(schema, textOf(node, QStringLiteral("type")));
-            const QJsonArray inputs = schemaNode.value(QStringLiteral("inputs")).toArray();
-            for (const QJsonValue &inputValue : inputs) {
-                const QJsonObject input = inputValue.toObject();
-                if (!input.value(QStringLiteral("acceptedSources")).toArray().contains(kNodeOutput))
-                    continue;
-                const QString paramPath = textOf(input, QStringLiteral("paramPath"));
-                const QJsonObject reference = valueAtParamPath(node, paramPath).toObject();
-                if (reference.isEmpty())
-                    continue;
-                if (reference.contains(QStringLiteral("source"))
-                    && textOf(reference, QStringLiteral("source")) != kNodeOutput)
-                    continue;
-                const QString sourceNodeId = textOf(reference, QStringLiteral("nodeId"));
-                const QString sourcePath = textOf(reference, QStringLiteral("path"));
-                if (sourceNodeId.isEmpty() || sourcePath.isEmpty())
-                    continue;
-                const QString resolved = resolvedNodeOutputValueType(profile, flow, sourceNodeId, sourcePath, schema);
-                const QString expected = textOf(input, QStringLiteral("valueType"));
-                if (resolved.isEmpty() || expected.isEmpty() || valueTypeAccepts(expected, resolved))
-                    continue;
-                appendNodeOutputTypeIssue(issues, nodePath(f, n) + QLatin1Char('.') + paramPath, expected, resolved,
-                                          textOf(flow, QStringLiteral("id")), textOf(node, QStringLiteral("id")),
-                                          sourceNodeId, sourcePath);
-            }
+    forEachNode(profile, [&](qsizetype f, const QJsonObject &flow, qsizetype n, const QJsonObject &node) {
+        const QJsonObject schemaNode = schemaNodeByType(schema, textOf(node, QStringLiteral("type")));
+        const QJsonArray inputs = schemaNode.value(QStringLiteral("inputs")).toArray();
+        for (const QJsonValue &inputValue : inputs) {
+            const QJsonObject input = inputValue.toObject();
+            if (!input.value(QStringLiteral("acceptedSources")).toArray().contains(kNodeOutput))
+                continue;
+            const QString paramPath = textOf(input, QStringLiteral("paramPath"));
+            const QJsonObject reference = valueAtParamPath(node, paramPath).toObject();
+            if (reference.isEmpty())
+                continue;
+            if (reference.contains(QStringLiteral("source"))
+                && textOf(reference, QStringLiteral("source")) != kNodeOutput)
+                continue;
+            const QString sourceNodeId = textOf(reference, QStringLiteral("nodeId"));
+            const QString sourcePath = textOf(reference, QStringLiteral("path"));
+            if (sourceNodeId.isEmpty() || sourcePath.isEmpty())
+                continue;
+            const QString resolved = resolvedNodeOutputValueType(profile, flow, sourceNodeId, sourcePath, schema);
+            const QString expected = textOf(input, QStringLiteral("valueType"));
+            if (resolved.isEmpty() || expected.isEmpty() || valueTypeAccepts(expected, resolved))
+                continue;
+            appendNodeOutputTypeIssue(issues, nodePath(f, n) + QLatin1Char('.') + paramPath, expected, resolved,
+                                      textOf(flow, QStringLiteral("id")), textOf(node, QStringLiteral("id")),
+                                      sourceNodeId, sourcePath);
         }
-    }
+    });
 }
 
 void appendBoundaryInputIssues(const QJsonObject &params, const QStringList &allowed, const QString &fieldPrefix,
@@ -206,24 +213,12 @@ bool valueTypeAccepts(const QString &expected, const QString &actual)
 
 QJsonObject zizoById(const QJsonObject &profile, const QString &zizoId)
 {
-    const QJsonArray flows = profile.value(QStringLiteral("flows")).toArray();
-    for (const QJsonValue &value : flows) {
-        const QJsonObject flow = value.toObject();
-        if (textOf(flow, QStringLiteral("id")) == zizoId)
-            return flow;
-    }
-    return {};
+    return firstEntryWhere(profile, QStringLiteral("flows"), QStringLiteral("id"), zizoId);
 }
 
 QJsonObject schemaNodeByType(const QJsonObject &schema, const QString &nodeType)
 {
-    const QJsonArray types = schema.value(QStringLiteral("nodeTypes")).toArray();
-    for (const QJsonValue &value : types) {
-        const QJsonObject entry = value.toObject();
-        if (textOf(entry, QStringLiteral("nodeType")) == nodeType)
-            return entry;
-    }
-    return {};
+    return firstEntryWhere(schema, QStringLiteral("nodeTypes"), QStringLiteral("nodeType"), nodeType);
 }
 
 QString resolvedNodeOutputValueType(const QJsonObject &profile, const QJsonObject &flow, const QString &nodeId,
@@ -307,23 +302,17 @@ void appendZizoBoundaryTypeValidationIssues(const QJsonObject &profile, const QJ
         allowed.append(value.toString());
     if (allowed.isEmpty())
         return;
-    const QJsonArray flows = profile.value(QStringLiteral("flows")).toArray();
-    for (qsizetype f = 0; f < flows.size(); ++f) {
-        const QJsonObject flow = flows.at(f).toObject();
-        const QJsonArray nodes = flow.value(QStringLiteral("nodes")).toArray();
-        for (qsizetype n = 0; n < nodes.size(); ++n) {
-            const QJsonObject node = nodes.at(n).toObject();
-            const QString type = textOf(node, QStringLiteral("type"));
-            const QString inputsPrefix = nodePath(f, n) + QStringLiteral(".params.inputs.");
-            if (type == QLatin1String("zizo.input")) {
-                const QJsonObject context{{QStringLiteral("zizoId"), textOf(flow, QStringLiteral("id"))},
-                                          {QStringLiteral("nodeId"), textOf(node, QStringLiteral("id"))}};
-                appendBoundaryInputIssues(paramsOf(node), allowed, inputsPrefix, context, issues);
-            } else if (isZizoFlowCallType(type)) {
-                appendCallInputIssues(profile, flow, node, schema, inputsPrefix, issues);
-            }
+    forEachNode(profile, [&](qsizetype f, const QJsonObject &flow, qsizetype n, const QJsonObject &node) {
+        const QString type = textOf(node, QStringLiteral("type"));
+        const QString inputsPrefix = nodePath(f, n) + QStringLiteral(".params.inputs.");
+        if (type == QLatin1String("zizo.input")) {
+            const QJsonObject context{{QStringLiteral("zizoId"), textOf(flow, QStringLiteral("id"))},
+                                      {QStringLiteral("nodeId"), textOf(node, QStringLiteral("id"))}};
+            appendBoundaryInputIssues(paramsOf(node), allowed, inputsPrefix, context, issues);
+        } else if (isZizoFlowCallType(type)) {
+            appendCallInputIssues(profile, flow, node, schema, inputsPrefix, issues);
         }
-    }
+    });
 }
 
 } // namespace KorvanZizo
