@@ -21,9 +21,6 @@ inline constexpr qsizetype kMaxRetainedCallOutputs = 10000;
 // with an error text when it cannot be built.
 bool resolveCallInputs(const QJsonObject &params, const KorvanZizoNodeOutputTable &outputs, QJsonObject *inputs,
                        QString *error);
-// Whether a node other than zizo.input (or an untyped node) can be reached
-// from the flow's start node; a flow without one does nothing when called.
-bool isZizoCallable(const QJsonObject &zizo);
 // The calling node's params with the built call inputs in place of the
 // operands they came from.
 QJsonObject callParamsWithInputs(const QJsonObject &params, const QJsonObject &inputs);

@@ -21,6 +21,13 @@ const KorvanZizoNodeHandler *KorvanZizoNodeHandlers::find(const QString &nodeTyp
     return it == m_handlers.constEnd() ? nullptr : &it.value();
 }
 
+QStringList KorvanZizoNodeHandlers::types() const
+{
+    QStringList names = m_handlers.keys();
+    names.sort();
+    return names;
+}
+
 const KorvanZizoNodeHandlers &KorvanZizoNodeHandlers::standard()
 {
     // Built once; read-only afterwards, so concurrent runs share it safely.

@@ -2,6 +2,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 
@@ -23,6 +24,8 @@ public:
     void insert(const QString &nodeType, KorvanZizoNodeHandler handler);
     const KorvanZizoNodeHandler *find(const QString &nodeType) const;
     bool isEmpty() const { return m_handlers.isEmpty(); }
+    // Every type that has a handler, sorted.
+    QStringList types() const;
 
     // The node families the engine has; each family adds its types here.
     static const KorvanZizoNodeHandlers &standard();

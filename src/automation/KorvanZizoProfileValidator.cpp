@@ -1,7 +1,9 @@
 #include "automation/KorvanZizoProfileValidator.h"
 
 #include "automation/KorvanZizoAssetNameRules.h"
+#include "automation/KorvanZizoGraphValidation.h"
 #include "automation/KorvanZizoValueText.h"
+#include "automation/KorvanZizoValueTypeValidation.h"
 
 #include <cmath>
 
@@ -283,8 +285,12 @@ QJsonArray validateKorvanZizoProfile(const QJsonObject &profile, const KorvanZiz
         return issues;
     }
     appendStructuralIssues(flows.toArray(), options, &issues);
-    // Graph checks (validateTransitions, validateCallableSubflows) and then
-    // value-type checks (validateNodeValueTypes) belong after the structure.
+    if (options.validateTransitions)
+        appendTransitionValidationIssues(profile, &issues);
+    if (options.validateTransitions || options.validateCallableSubflows)
+        appendCallableSubflowValidationIssues(profile, &issues);
+    if (options.validateNodeValueTypes)
+        appendNodeValueTypeValidationIssues(profile, options.nodeSchema, &issues);
     return issues;
 }
 

@@ -1,6 +1,7 @@
 #include "ZizoTestSupport.h"
 
 #include "automation/KorvanZizoCallNodes.h"
+#include "automation/KorvanZizoFlowReachability.h"
 #include "support/KorvanTestMain.h"
 
 #include <QtCore/QElapsedTimer>

@@ -94,17 +94,20 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, profile);
         QFETCH(QJsonArray, issues);
-        // These checks do not depend on the switches.
+        // These checks do not depend on the switches; the graph checks that
+        // the switches add come after them.
         KorvanZizoProfileValidationOptions everything;
         everything.validateTransitions = true;
         everything.validateCallableSubflows = true;
         everything.validateNodeValueTypes = true;
-        for (const KorvanZizoProfileValidationOptions &options : {KorvanZizoProfileValidationOptions(), everything}) {
-            const QJsonArray actual = validateKorvanZizoProfile(profile, options);
-            if (actual != issues)
-                qWarning().noquote() << QJsonDocument(actual).toJson();
-            QCOMPARE(actual, issues);
-        }
+        const QJsonArray plain = validateKorvanZizoProfile(profile, KorvanZizoProfileValidationOptions());
+        if (plain != issues)
+            qWarning().noquote() << QJsonDocument(plain).toJson();
+        QCOMPARE(plain, issues);
+        const QJsonArray all = validateKorvanZizoProfile(profile, everything);
+        QVERIFY(all.size() >= issues.size());
+        for (qsizetype i = 0; i < issues.size(); ++i)
+            QCOMPARE(all.at(i), issues.at(i));
     }
 
     void targetIsolationParser_data()
