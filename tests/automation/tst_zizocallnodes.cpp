@@ -3,6 +3,7 @@
 #include "automation/KorvanZizoCallNodes.h"
 #include "automation/KorvanZizoFlowReachability.h"
 #include "support/KorvanTestMain.h"
+#include "support/SlowMachine.h"
 
 #include <QtCore/QElapsedTimer>
 
@@ -15,12 +16,6 @@ using namespace KorvanZizo;
 using namespace ZizoTest;
 
 namespace {
-
-// Real-clock bounds grow by this factor on slow or instrumented machines.
-int slowFactor()
-{
-    return std::max(1, qEnvironmentVariableIntValue("KORVAN_TEST_SLOW_FACTOR"));
-}
 
 QJsonObject parsed(const QByteArray &text)
 {
@@ -516,7 +511,7 @@ private Q_SLOTS:
         QVERIFY(result.stopped);
         QCOMPARE(result.errorMessage, QStringLiteral("Automation stopped by user"));
         const qint64 reactionMs = (endedAtNs - stopAskedAtNs.load()) / 1000000;
-        QVERIFY2(reactionMs < 100 * slowFactor(), qPrintable(QString::number(reactionMs)));
+        QVERIFY2(reactionMs < KorvanTest::scaledMs(100), qPrintable(QString::number(reactionMs)));
     }
 
     void unlimitedUntilStaysBounded()

@@ -5,20 +5,20 @@
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/TouchPointerPool.h"
 #include "ProfileTestSupport.h"
+#include "support/SlowMachine.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <memory>
 
-// Every time limit of these tests is multiplied by KORVAN_TEST_TIME_FACTOR
-// (default 1), raised for sanitizer builds and loaded machines.
+// Every time limit of these tests is multiplied by the suite's slow-machine
+// factor, rounded up to a whole number.
 inline int timeFactor()
 {
-    bool ok = false;
-    const int f = qEnvironmentVariableIntValue("KORVAN_TEST_TIME_FACTOR", &ok);
-    return ok && f > 1 ? f : 1;
+    return int(std::ceil(KorvanTest::timeFactor()));
 }
 
 inline constexpr int kPress = kMappingTouchPress;

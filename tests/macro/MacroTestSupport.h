@@ -3,6 +3,7 @@
 #include "keymapping/KeyMappingFolderSupport.h"
 #include "keymapping/KeyMappingProfileManager.h"
 #include "macro/MacroManager.h"
+#include "support/SlowMachine.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -23,8 +24,7 @@ namespace MacroTest {
 // Raised for slow or instrumented builds.
 inline int scaled(int ms)
 {
-    const int factor = qEnvironmentVariableIntValue("KORVAN_TEST_TIME_FACTOR");
-    return ms * (factor > 0 ? factor : 1);
+    return KorvanTest::scaledMs(ms);
 }
 
 using KeyMappingFolder::readBytes;
