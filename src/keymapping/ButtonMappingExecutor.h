@@ -51,6 +51,12 @@ public:
     void executeTap(const QPointF &point, const QString &mappingId, const InputJitterSettings &jitter);
     void executeMultiTouchTap(const MultiPointActionData &touchData, const QString &mappingId,
                               const InputJitterSettings &jitter);
+    // A tap series on an id the caller acquired: count taps at the point
+    // (ratios of the view, jittered afresh per tap), each held 50 to 150 ms,
+    // intervalMs (delay-jittered) apart; the id goes back after the last lift.
+    // Every touch carries origin. A count below 1 gives the id back at once.
+    void runTapSeries(quint64 pointerId, const TouchOrigin &origin, const QPointF &point, int count,
+                      int intervalMs, const InputJitterSettings &jitter);
     void executeCycleTouch(const MultiPointActionData &touchData, const QString &mappingId,
                            const QString &cycleKey, const InputJitterSettings &jitter);
     // start and end in ratios of the view; false without a view or while a
@@ -87,7 +93,18 @@ private:
         QElapsedTimer clock;
     };
 
+    struct TapSeries
+    {
+        quint64 pointerId = 0;
+        TouchOrigin origin;
+        QPointF point;
+        int count = 0;
+        int intervalMs = 0;
+        InputJitterSettings jitter;
+    };
+
     void performSwipeStep(const SwipeRun &run, int currentStep);
+    void runTapSeriesStep(const TapSeries &series, int index);
     bool hasView(QSize *size) const;
 
     MappingTouchCallback m_touchCallback;

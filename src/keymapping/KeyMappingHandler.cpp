@@ -2,6 +2,7 @@
 
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/KeyboardButtonMapper.h"
+#include "keymapping/MouseButtonMapper.h"
 
 namespace {
 
@@ -68,7 +69,11 @@ KeyMappingHandler::KeyMappingHandler(MappingTouchCallback touchCallback,
 
     m_keyboardMapper = std::make_unique<KeyboardButtonMapper>(
         touchWrapper(kButtonTrack), m_viewSizeCallback, &m_pointerPool, m_playMacroCallback,
-        m_runZizoCallback, std::move(cursorPositionCallback), this);
+        m_runZizoCallback, cursorPositionCallback, this);
+    m_mouseMapper = std::make_unique<MouseButtonMapper>(touchWrapper(kButtonTrack), m_viewSizeCallback,
+                                                        &m_pointerPool, m_playMacroCallback,
+                                                        m_runZizoCallback, std::move(cursorPositionCallback),
+                                                        this);
 
     m_pointerPool.layerResolver = [this](const QString &mappingId) -> qint32 {
         KeyMappingProfile *profile = m_currentProfileCallback ? m_currentProfileCallback() : nullptr;
@@ -81,6 +86,10 @@ KeyMappingHandler::KeyMappingHandler(MappingTouchCallback touchCallback,
             &KeyMappingHandler::mappingFeedbackTriggered);
     connect(m_keyboardMapper.get(), &KeyboardButtonMapper::keyboardStickFeedbackChanged, this,
             &KeyMappingHandler::keyboardStickFeedbackChanged);
+    connect(m_mouseMapper.get(), &MouseButtonMapper::mouseReleaseTriggered, this,
+            &KeyMappingHandler::mouseReleaseTriggered);
+    connect(m_mouseMapper.get(), &MouseButtonMapper::mappingFeedbackTriggered, this,
+            &KeyMappingHandler::mappingFeedbackTriggered);
 }
 
 KeyMappingHandler::~KeyMappingHandler() = default;
@@ -138,19 +147,15 @@ bool KeyMappingHandler::handleKeyMapping(int eventType, int key, int modifiers, 
 
 bool KeyMappingHandler::handleMouseButtonMapping(int button, bool pressed)
 {
-    Q_UNUSED(button);
-    Q_UNUSED(pressed);
-    return false;
+    KeyMappingProfile *profile = m_currentProfileCallback ? m_currentProfileCallback() : nullptr;
+    return profile && m_mouseMapper->handleMouseButton(profile, button, pressed);
 }
 
 bool KeyMappingHandler::handleMouseWheelMapping(int wheelCode, const QPointF &position,
                                                 const QSize &viewSize, double magnitude)
 {
-    Q_UNUSED(wheelCode);
-    Q_UNUSED(position);
-    Q_UNUSED(viewSize);
-    Q_UNUSED(magnitude);
-    return false;
+    KeyMappingProfile *profile = m_currentProfileCallback ? m_currentProfileCallback() : nullptr;
+    return profile && m_mouseMapper->handleMouseWheel(profile, wheelCode, position, viewSize, magnitude);
 }
 
 void KeyMappingHandler::updateSystemCursorPos(const QPointF &ratio)
@@ -170,6 +175,7 @@ bool KeyMappingHandler::setKorvanCursorPosition(const QPointF &ratio, bool visib
 void KeyMappingHandler::releaseAllHeldMappings(bool resetPointerPool)
 {
     m_keyboardMapper->releaseAllHeld();
+    m_mouseMapper->releaseAll();
     if (resetPointerPool)
         m_pointerPool.clear();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class KeyboardButtonMapper;
+class MouseButtonMapper;
 
 // The program's own cursor drawn over the phone picture, which game-controller
 // sticks move.
@@ -50,8 +51,10 @@ public:
 
     // eventType: 6 key press, 7 key release; text is not used.
     bool handleKeyMapping(int eventType, int key, int modifiers, const QString &text, bool isAutoRepeat);
-    // Mouse buttons and wheel steps are not mapped yet: never consumed.
+    // button 1 to 5; without a current profile never consumed.
     bool handleMouseButtonMapping(int button, bool pressed);
+    // wheelCode 6 up, 7 down; position and size of the view that got the
+    // event, magnitude the absolute angle delta.
     bool handleMouseWheelMapping(int wheelCode, const QPointF &position, const QSize &viewSize,
                                  double magnitude);
 
@@ -102,4 +105,5 @@ private:
     TouchPointerPool m_pointerPool;
     // Freed before the pool it borrows.
     std::unique_ptr<KeyboardButtonMapper> m_keyboardMapper;
+    std::unique_ptr<MouseButtonMapper> m_mouseMapper;
 };
