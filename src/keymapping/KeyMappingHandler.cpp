@@ -1,5 +1,7 @@
 #include "keymapping/KeyMappingHandler.h"
 
+#include "keymapping/GamepadStickMapper.h"
+
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/KeyboardButtonMapper.h"
 #include "keymapping/MouseButtonMapper.h"
@@ -74,6 +76,8 @@ KeyMappingHandler::KeyMappingHandler(MappingTouchCallback touchCallback,
                                                         &m_pointerPool, m_playMacroCallback,
                                                         m_runZizoCallback, std::move(cursorPositionCallback),
                                                         this);
+    m_stickMapper = std::make_unique<GamepadStickMapper>(touchWrapper(kStickTrack), &m_pointerPool,
+                                                         m_viewSizeCallback, &m_appCursor, this);
 
     m_pointerPool.layerResolver = [this](const QString &mappingId) -> qint32 {
         KeyMappingProfile *profile = m_currentProfileCallback ? m_currentProfileCallback() : nullptr;
@@ -90,6 +94,12 @@ KeyMappingHandler::KeyMappingHandler(MappingTouchCallback touchCallback,
             &KeyMappingHandler::mouseReleaseTriggered);
     connect(m_mouseMapper.get(), &MouseButtonMapper::mappingFeedbackTriggered, this,
             &KeyMappingHandler::mappingFeedbackTriggered);
+    connect(m_stickMapper.get(), &GamepadStickMapper::stickFeedbackChanged, this,
+            &KeyMappingHandler::gamepadStickFeedbackChanged);
+    connect(m_stickMapper.get(), &GamepadStickMapper::lookStickSpeedModeChanged, this,
+            &KeyMappingHandler::gamepadLookSpeedModeChanged);
+    connect(m_stickMapper.get(), &GamepadStickMapper::stickAnchorStateChanged, this,
+            &KeyMappingHandler::gamepadStickAnchorChanged);
 }
 
 KeyMappingHandler::~KeyMappingHandler() = default;
@@ -175,6 +185,7 @@ bool KeyMappingHandler::setKorvanCursorPosition(const QPointF &ratio, bool visib
 void KeyMappingHandler::releaseAllHeldMappings(bool resetPointerPool)
 {
     m_keyboardMapper->releaseAllHeld();
+    m_stickMapper->releaseAllStickTouches(true);
     m_mouseMapper->releaseAll();
     if (resetPointerPool)
         m_pointerPool.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keymapping/AppCursorState.h"
 #include "keymapping/ControlObservation.h"
 #include "keymapping/KeyMappingCallbacks.h"
 #include "keymapping/TouchPointerPool.h"
@@ -9,21 +10,9 @@
 
 #include <memory>
 
+class GamepadStickMapper;
 class KeyboardButtonMapper;
 class MouseButtonMapper;
-
-// The program's own cursor drawn over the phone picture, which game-controller
-// sticks move.
-struct AppCursorState
-{
-    // Ratios of the view.
-    QPointF position{0.5, 0.5};
-    // False until a position is first set.
-    bool hasPosition = false;
-    bool visible = false;
-    // Runs after every change.
-    std::function<void(const QPointF &position, bool visible)> onChanged;
-};
 
 // Turns the desktop input aimed at one phone into touches on that phone,
 // following the phone's current key-mapping profile, which it asks its owner
@@ -68,6 +57,8 @@ public:
     quint64 acquirePointerId(const TouchOrigin &origin) { return m_pointerPool.acquire(origin); }
     void releasePointerId(quint64 pointerId) { m_pointerPool.release(pointerId); }
     TouchPointerPool *touchPointerPool() { return &m_pointerPool; }
+    // The controller-stick mapper, for the controller input path.
+    GamepadStickMapper *gamepadStickMapper() { return m_stickMapper.get(); }
 
     // Lifts everything the mappers hold; with resetPointerPool every id of
     // the pool is freed as well.
@@ -106,4 +97,5 @@ private:
     // Freed before the pool it borrows.
     std::unique_ptr<KeyboardButtonMapper> m_keyboardMapper;
     std::unique_ptr<MouseButtonMapper> m_mouseMapper;
+    std::unique_ptr<GamepadStickMapper> m_stickMapper;
 };

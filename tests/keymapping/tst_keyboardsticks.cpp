@@ -173,7 +173,8 @@ private Q_SLOTS:
         QVERIFY(held.press(Qt::Key_W));
         QTRY_COMPARE_WITH_TIMEOUT(held.touchesOfType(kMove).size(), 1, 2000 * timeFactor());
         const RecordedTouch drag = held.touchesOfType(kMove).constFirst();
-        QVERIFY(drag.ms - held.touches[0].ms >= 300 - 1);
+        // A default (coarse) timer may fire up to 5 % early.
+        QVERIFY(drag.ms - held.touches[0].ms >= 300 * 95 / 100 - 1);
         QCOMPARE(at(drag), kUp);
         QVERIFY(held.press(Qt::Key_D));
         QCOMPARE(held.touchesOfType(kMove).size(), 2);

@@ -257,7 +257,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(phone.touchesOfType(kRelease).size(), presses, 1000 * timeFactor());
         for (int k = 0; k < presses; ++k) {
             const qint64 held = phone.touchesOfType(kRelease)[k].ms - phone.touchesOfType(kPress)[k].ms;
-            QVERIFY2(held >= 50 - 1 && held <= 150 + kSlackMs, qPrintable(QString::number(held)));
+            QVERIFY2(held >= 50 * 95 / 100 - 1 && held <= 150 + kSlackMs, qPrintable(QString::number(held)));
         }
         QVERIFY(phone.handler->touchPointerPool()->inUse.isEmpty());
     }
@@ -274,7 +274,7 @@ private Q_SLOTS:
             QCOMPARE(phone.touches[k].type, k % 2 == 0 ? kPress : kRelease);
             QCOMPARE(phone.touches[k].pointerId, phone.touches[0].pointerId);
         }
-        QVERIFY(phone.touches[2].ms - phone.touches[1].ms >= 30 - 1);
+        QVERIFY(phone.touches[2].ms - phone.touches[1].ms >= 30 * 95 / 100 - 1);
         QVERIFY(phone.handler->touchPointerPool()->inUse.isEmpty());
     }
 
