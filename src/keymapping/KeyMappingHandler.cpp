@@ -1,5 +1,6 @@
 #include "keymapping/KeyMappingHandler.h"
 
+#include "keymapping/GamepadMotionCameraMapper.h"
 #include "keymapping/GamepadStickMapper.h"
 
 #include "keymapping/KeyMappingProfile.h"
@@ -78,6 +79,14 @@ KeyMappingHandler::KeyMappingHandler(MappingTouchCallback touchCallback,
                                                         this);
     m_stickMapper = std::make_unique<GamepadStickMapper>(touchWrapper(kStickTrack), &m_pointerPool,
                                                          m_viewSizeCallback, &m_appCursor, this);
+    m_motionCamera = std::make_unique<GamepadMotionCameraMapper>(
+        touchWrapper(kMotionTrack), &m_pointerPool, m_viewSizeCallback,
+        [this] { return m_stickMapper->hasActiveCameraMapping(); },
+        [this](int button) { return m_heldGamepadButtons.contains(button); },
+        [this](double cx, double cy, double x, double y, bool active) {
+            Q_EMIT mouseLookFeedbackChanged(cx, cy, x, y, active);
+        },
+        [this](int axis) { return m_heldTriggers.contains(axis); });
 
     m_pointerPool.layerResolver = [this](const QString &mappingId) -> qint32 {
         KeyMappingProfile *profile = m_currentProfileCallback ? m_currentProfileCallback() : nullptr;
@@ -186,7 +195,10 @@ void KeyMappingHandler::releaseAllHeldMappings(bool resetPointerPool)
 {
     m_keyboardMapper->releaseAllHeld();
     m_stickMapper->releaseAllStickTouches(true);
+    m_motionCamera->releasePointer();
     m_mouseMapper->releaseAll();
+    m_heldGamepadButtons.clear();
+    m_heldTriggers.clear();
     if (resetPointerPool)
         m_pointerPool.clear();
 }

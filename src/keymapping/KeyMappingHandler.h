@@ -7,9 +7,11 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
+#include <QtCore/QSet>
 
 #include <memory>
 
+class GamepadMotionCameraMapper;
 class GamepadStickMapper;
 class KeyboardButtonMapper;
 class MouseButtonMapper;
@@ -59,6 +61,7 @@ public:
     TouchPointerPool *touchPointerPool() { return &m_pointerPool; }
     // The controller-stick mapper, for the controller input path.
     GamepadStickMapper *gamepadStickMapper() { return m_stickMapper.get(); }
+    GamepadMotionCameraMapper *gamepadMotionCameraMapper() { return m_motionCamera.get(); }
 
     // Lifts everything the mappers hold; with resetPointerPool every id of
     // the pool is freed as well.
@@ -98,4 +101,8 @@ private:
     std::unique_ptr<KeyboardButtonMapper> m_keyboardMapper;
     std::unique_ptr<MouseButtonMapper> m_mouseMapper;
     std::unique_ptr<GamepadStickMapper> m_stickMapper;
+    std::unique_ptr<GamepadMotionCameraMapper> m_motionCamera;
+    // Controller buttons down now, and triggers at 0.5 or more.
+    QSet<int> m_heldGamepadButtons;
+    QSet<int> m_heldTriggers;
 };
