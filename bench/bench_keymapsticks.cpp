@@ -110,11 +110,14 @@ void sticksAndGyroThroughTheHandler(benchmark::State &state)
     const GamepadMappingItem gyro = stickMapping(GamepadInputMotion, 0, MIT_STICK_CAMERA);
     profile.layerList()[0].gamepadMappings = {move, camera, gyro};
     QHash<QString, int> moves;
+    QHash<QString, int> presses;
     std::unique_ptr<KeyMappingHandler> handler;
     handler = std::make_unique<KeyMappingHandler>(
         [&](quint64 id, int type, double x, double y) {
             if (type == kMappingTouchMove)
                 ++moves[handler->touchPointerPool()->origin(id).mappingId];
+            else if (type == kMappingTouchPress)
+                ++presses[handler->touchPointerPool()->origin(id).mappingId];
             link.controller->processMouseEvent(id, type, 0, 0, link.showSize, x, y);
         },
         [&] { return link.showSize; }, [&] { return &profile; }, MappingTouchRecordCallback(),
@@ -159,6 +162,7 @@ void sticksAndGyroThroughTheHandler(benchmark::State &state)
     state.counters["cpu_us_per_move"] = sent > 0 ? cpu * 1000 / sent : 0;
     state.counters["move_stick_moves_per_s"] = moves.value(move.id) * 1000.0 / kRunMs;
     state.counters["camera_stick_moves_per_s"] = moves.value(camera.id) * 1000.0 / kRunMs;
+    state.counters["camera_stick_presses"] = presses.value(camera.id);
     state.counters["gyro_moves_per_s"] = moves.value(gyro.id) * 1000.0 / kRunMs;
     state.counters["behavior_timer_idle"] = sticks->behaviorTimerActive() ? 0 : 1;
     state.counters["camera_timer_idle"] = sticks->cameraTimerActive() ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
 #include "keymapping/MappingFeedbackKind.h"
+#include "keymapping/MappingItemType.h"
 #include "keymapping/TouchPointerPool.h"
 
 #include <QtCore/QTimer>
@@ -152,6 +153,17 @@ void ButtonMappingExecutor::cancelSwipe(const QString &itemKey)
 QPointF ButtonMappingExecutor::currentSwipePosition(const QString &itemKey, const QPointF &fallback) const
 {
     return m_swipePositions.value(itemKey, fallback);
+}
+
+QPointF ButtonMappingExecutor::heldLiftPoint(const QString &itemKey, int type, const MappingItemData &data,
+                                             const QSize &size, const QMap<QString, QPointF> &touchPositions) const
+{
+    if (type == MIT_SWIPE) {
+        const SwipeActionData swipe = data.swipe();
+        return currentSwipePosition(itemKey, QPointF(swipe.endX * size.width(), swipe.endY * size.height()));
+    }
+    const TouchActionData touch = data.touch();
+    return touchPositions.value(itemKey, QPointF(touch.x * size.width(), touch.y * size.height()));
 }
 
 void ButtonMappingExecutor::executeTap(const QPointF &point, const QString &mappingId,

@@ -7,6 +7,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
+#include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
 #include <QtCore/QSet>
@@ -46,6 +47,11 @@ public:
     // Forgets the item's swipe: its pending steps send nothing. Lifts nothing.
     void cancelSwipe(const QString &itemKey);
     QPointF currentSwipePosition(const QString &itemKey, const QPointF &fallback) const;
+    // Where a held item lifts: a hold-drag swipe where its finger is now (its
+    // end point once done), a held touch where it went down (touchPositions)
+    // or else at its point on the view of the moment.
+    QPointF heldLiftPoint(const QString &itemKey, int type, const MappingItemData &data, const QSize &size,
+                          const QMap<QString, QPointF> &touchPositions) const;
 
     // point in ratios of the view.
     void executeTap(const QPointF &point, const QString &mappingId, const InputJitterSettings &jitter);

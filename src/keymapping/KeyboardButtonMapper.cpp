@@ -369,13 +369,7 @@ void KeyboardButtonMapper::onSwipeFinished(const MappingItem &item)
 
 QPointF KeyboardButtonMapper::liftPoint(const MappingItem &item, const QSize &size) const
 {
-    if (item.type == MIT_SWIPE) {
-        const SwipeActionData swipe = item.data.swipe();
-        return m_executor->currentSwipePosition(
-            item.id, QPointF(swipe.endX * size.width(), swipe.endY * size.height()));
-    }
-    const TouchActionData touch = item.data.touch();
-    return m_heldTouchPositions.value(item.id, QPointF(touch.x * size.width(), touch.y * size.height()));
+    return m_executor->heldLiftPoint(item.id, item.type, item.data, size, m_heldTouchPositions);
 }
 
 void KeyboardButtonMapper::releaseItem(const MappingItem &item)

@@ -299,13 +299,7 @@ void MouseButtonMapper::onSwipeFinished(const QString &mappingId)
 
 QPointF MouseButtonMapper::liftPoint(const MouseMappingItem &item, const QSize &size) const
 {
-    if (item.type == MIT_SWIPE) {
-        const SwipeActionData swipe = item.data.swipe();
-        return m_executor->currentSwipePosition(
-            item.id, QPointF(swipe.endX * size.width(), swipe.endY * size.height()));
-    }
-    const TouchActionData touch = item.data.touch();
-    return m_heldPositions.value(item.id, QPointF(touch.x * size.width(), touch.y * size.height()));
+    return m_executor->heldLiftPoint(item.id, item.type, item.data, size, m_heldPositions);
 }
 
 void MouseButtonMapper::liftHeld(const QString &mappingId)
