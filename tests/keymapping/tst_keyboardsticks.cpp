@@ -33,7 +33,14 @@ struct Screen : RecordingOwner
             });
     }
 
-    int stickTimers() const { return int(handler->findChildren<QTimer *>().size()); }
+    // The keyboard mapper's own timers (the stick groups' and the executor's).
+    int stickTimers() const
+    {
+        int n = 0;
+        for (const KeyboardButtonMapper *mapper : handler->findChildren<KeyboardButtonMapper *>())
+            n += int(mapper->findChildren<QTimer *>().size());
+        return n;
+    }
 };
 
 QPointF at(const RecordedTouch &t)
