@@ -3,6 +3,7 @@
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
 #include "keymapping/MappingFeedbackKind.h"
+#include "keymapping/MappingItemType.h"
 #include "keymapping/TouchPointerPool.h"
 
 #include <QtCore/QTimer>
@@ -154,6 +155,17 @@ QPointF ButtonMappingExecutor::currentSwipePosition(const QString &itemKey, cons
     return m_swipePositions.value(itemKey, fallback);
 }
 
+QPointF ButtonMappingExecutor::heldLiftPoint(const QString &itemKey, int type, const MappingItemData &data,
+                                             const QSize &size, const QMap<QString, QPointF> &touchPositions) const
+{
+    if (type == MIT_SWIPE) {
+        const SwipeActionData swipe = data.swipe();
+        return currentSwipePosition(itemKey, QPointF(swipe.endX * size.width(), swipe.endY * size.height()));
+    }
+    const TouchActionData touch = data.touch();
+    return touchPositions.value(itemKey, QPointF(touch.x * size.width(), touch.y * size.height()));
+}
+
 void ButtonMappingExecutor::executeTap(const QPointF &point, const QString &mappingId,
                                        const InputJitterSettings &jitter)
 {
@@ -171,6 +183,36 @@ void ButtonMappingExecutor::executeTap(const QPointF &point, const QString &mapp
     QTimer::singleShot(hold, this, [this, pointerId, p, origin] {
         sendTagged(pointerId, kMappingTouchRelease, p, origin);
         m_pointerPool->release(pointerId);
+    });
+}
+
+void ButtonMappingExecutor::runTapSeries(quint64 pointerId, const TouchOrigin &origin, const QPointF &point,
+                                         int count, int intervalMs, const InputJitterSettings &jitter)
+{
+    if (count < 1) {
+        m_pointerPool->release(pointerId);
+        return;
+    }
+    runTapSeriesStep({pointerId, origin, point, count, intervalMs, jitter}, 0);
+}
+
+void ButtonMappingExecutor::runTapSeriesStep(const TapSeries &series, int index)
+{
+    const int hold = randomTapHoldMs();
+    KV_DEBUG(logDevice) << "multi-click press duration:" << hold << "ms";
+    const QSize size = m_viewSizeCallback ? m_viewSizeCallback() : QSize(-1, -1);
+    const QPointF p(jitterCoordinate(series.jitter, series.point.x()) * size.width(),
+                    jitterCoordinate(series.jitter, series.point.y()) * size.height());
+    sendTagged(series.pointerId, kMappingTouchPress, p, series.origin);
+    emitFeedback(MappingFeedbackTap, p.x(), p.y(), p.x(), p.y());
+    QTimer::singleShot(hold, this, [this, series, index, p] {
+        sendTagged(series.pointerId, kMappingTouchRelease, p, series.origin);
+        if (index + 1 < series.count) {
+            const int pause = std::max(1, int(jitterDelay(series.jitter, series.intervalMs)));
+            QTimer::singleShot(pause, this, [this, series, index] { runTapSeriesStep(series, index + 1); });
+        } else {
+            m_pointerPool->release(series.pointerId);
+        }
     });
 }
 

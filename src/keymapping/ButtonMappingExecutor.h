@@ -7,6 +7,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
+#include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
 #include <QtCore/QSet>
@@ -46,11 +47,22 @@ public:
     // Forgets the item's swipe: its pending steps send nothing. Lifts nothing.
     void cancelSwipe(const QString &itemKey);
     QPointF currentSwipePosition(const QString &itemKey, const QPointF &fallback) const;
+    // Where a held item lifts: a hold-drag swipe where its finger is now (its
+    // end point once done), a held touch where it went down (touchPositions)
+    // or else at its point on the view of the moment.
+    QPointF heldLiftPoint(const QString &itemKey, int type, const MappingItemData &data, const QSize &size,
+                          const QMap<QString, QPointF> &touchPositions) const;
 
     // point in ratios of the view.
     void executeTap(const QPointF &point, const QString &mappingId, const InputJitterSettings &jitter);
     void executeMultiTouchTap(const MultiPointActionData &touchData, const QString &mappingId,
                               const InputJitterSettings &jitter);
+    // A tap series on an id the caller acquired: count taps at the point
+    // (ratios of the view, jittered afresh per tap), each held 50 to 150 ms,
+    // intervalMs (delay-jittered) apart; the id goes back after the last lift.
+    // Every touch carries origin. A count below 1 gives the id back at once.
+    void runTapSeries(quint64 pointerId, const TouchOrigin &origin, const QPointF &point, int count,
+                      int intervalMs, const InputJitterSettings &jitter);
     void executeCycleTouch(const MultiPointActionData &touchData, const QString &mappingId,
                            const QString &cycleKey, const InputJitterSettings &jitter);
     // start and end in ratios of the view; false without a view or while a
@@ -87,7 +99,18 @@ private:
         QElapsedTimer clock;
     };
 
+    struct TapSeries
+    {
+        quint64 pointerId = 0;
+        TouchOrigin origin;
+        QPointF point;
+        int count = 0;
+        int intervalMs = 0;
+        InputJitterSettings jitter;
+    };
+
     void performSwipeStep(const SwipeRun &run, int currentStep);
+    void runTapSeriesStep(const TapSeries &series, int index);
     bool hasView(QSize *size) const;
 
     MappingTouchCallback m_touchCallback;

@@ -1,7 +1,11 @@
 #include "keymapping/KeyMappingHandler.h"
 
+#include "keymapping/GamepadMotionCameraMapper.h"
+#include "keymapping/GamepadStickMapper.h"
+
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/KeyboardButtonMapper.h"
+#include "keymapping/MouseButtonMapper.h"
 
 namespace {
 
@@ -68,7 +72,21 @@ KeyMappingHandler::KeyMappingHandler(MappingTouchCallback touchCallback,
 
     m_keyboardMapper = std::make_unique<KeyboardButtonMapper>(
         touchWrapper(kButtonTrack), m_viewSizeCallback, &m_pointerPool, m_playMacroCallback,
-        m_runZizoCallback, std::move(cursorPositionCallback), this);
+        m_runZizoCallback, cursorPositionCallback, this);
+    m_mouseMapper = std::make_unique<MouseButtonMapper>(touchWrapper(kButtonTrack), m_viewSizeCallback,
+                                                        &m_pointerPool, m_playMacroCallback,
+                                                        m_runZizoCallback, std::move(cursorPositionCallback),
+                                                        this);
+    m_stickMapper = std::make_unique<GamepadStickMapper>(touchWrapper(kStickTrack), &m_pointerPool,
+                                                         m_viewSizeCallback, &m_appCursor, this);
+    m_motionCamera = std::make_unique<GamepadMotionCameraMapper>(
+        touchWrapper(kMotionTrack), &m_pointerPool, m_viewSizeCallback,
+        [this] { return m_stickMapper->hasActiveCameraMapping(); },
+        [this](int button) { return m_heldGamepadButtons.contains(button); },
+        [this](double cx, double cy, double x, double y, bool active) {
+            Q_EMIT mouseLookFeedbackChanged(cx, cy, x, y, active);
+        },
+        [this](int axis) { return m_heldTriggers.contains(axis); });
 
     m_pointerPool.layerResolver = [this](const QString &mappingId) -> qint32 {
         KeyMappingProfile *profile = m_currentProfileCallback ? m_currentProfileCallback() : nullptr;
@@ -81,6 +99,16 @@ KeyMappingHandler::KeyMappingHandler(MappingTouchCallback touchCallback,
             &KeyMappingHandler::mappingFeedbackTriggered);
     connect(m_keyboardMapper.get(), &KeyboardButtonMapper::keyboardStickFeedbackChanged, this,
             &KeyMappingHandler::keyboardStickFeedbackChanged);
+    connect(m_mouseMapper.get(), &MouseButtonMapper::mouseReleaseTriggered, this,
+            &KeyMappingHandler::mouseReleaseTriggered);
+    connect(m_mouseMapper.get(), &MouseButtonMapper::mappingFeedbackTriggered, this,
+            &KeyMappingHandler::mappingFeedbackTriggered);
+    connect(m_stickMapper.get(), &GamepadStickMapper::stickFeedbackChanged, this,
+            &KeyMappingHandler::gamepadStickFeedbackChanged);
+    connect(m_stickMapper.get(), &GamepadStickMapper::lookStickSpeedModeChanged, this,
+            &KeyMappingHandler::gamepadLookSpeedModeChanged);
+    connect(m_stickMapper.get(), &GamepadStickMapper::stickAnchorStateChanged, this,
+            &KeyMappingHandler::gamepadStickAnchorChanged);
 }
 
 KeyMappingHandler::~KeyMappingHandler() = default;
@@ -138,19 +166,15 @@ bool KeyMappingHandler::handleKeyMapping(int eventType, int key, int modifiers, 
 
 bool KeyMappingHandler::handleMouseButtonMapping(int button, bool pressed)
 {
-    Q_UNUSED(button);
-    Q_UNUSED(pressed);
-    return false;
+    KeyMappingProfile *profile = m_currentProfileCallback ? m_currentProfileCallback() : nullptr;
+    return profile && m_mouseMapper->handleMouseButton(profile, button, pressed);
 }
 
 bool KeyMappingHandler::handleMouseWheelMapping(int wheelCode, const QPointF &position,
                                                 const QSize &viewSize, double magnitude)
 {
-    Q_UNUSED(wheelCode);
-    Q_UNUSED(position);
-    Q_UNUSED(viewSize);
-    Q_UNUSED(magnitude);
-    return false;
+    KeyMappingProfile *profile = m_currentProfileCallback ? m_currentProfileCallback() : nullptr;
+    return profile && m_mouseMapper->handleMouseWheel(profile, wheelCode, position, viewSize, magnitude);
 }
 
 void KeyMappingHandler::updateSystemCursorPos(const QPointF &ratio)
@@ -170,6 +194,11 @@ bool KeyMappingHandler::setKorvanCursorPosition(const QPointF &ratio, bool visib
 void KeyMappingHandler::releaseAllHeldMappings(bool resetPointerPool)
 {
     m_keyboardMapper->releaseAllHeld();
+    m_stickMapper->releaseAllStickTouches(true);
+    m_motionCamera->releasePointer();
+    m_mouseMapper->releaseAll();
+    m_heldGamepadButtons.clear();
+    m_heldTriggers.clear();
     if (resetPointerPool)
         m_pointerPool.clear();
 }

@@ -1,28 +1,20 @@
 #pragma once
 
+#include "keymapping/AppCursorState.h"
 #include "keymapping/ControlObservation.h"
 #include "keymapping/KeyMappingCallbacks.h"
 #include "keymapping/TouchPointerPool.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
+#include <QtCore/QSet>
 
 #include <memory>
 
+class GamepadMotionCameraMapper;
+class GamepadStickMapper;
 class KeyboardButtonMapper;
-
-// The program's own cursor drawn over the phone picture, which game-controller
-// sticks move.
-struct AppCursorState
-{
-    // Ratios of the view.
-    QPointF position{0.5, 0.5};
-    // False until a position is first set.
-    bool hasPosition = false;
-    bool visible = false;
-    // Runs after every change.
-    std::function<void(const QPointF &position, bool visible)> onChanged;
-};
+class MouseButtonMapper;
 
 // Turns the desktop input aimed at one phone into touches on that phone,
 // following the phone's current key-mapping profile, which it asks its owner
@@ -50,8 +42,10 @@ public:
 
     // eventType: 6 key press, 7 key release; text is not used.
     bool handleKeyMapping(int eventType, int key, int modifiers, const QString &text, bool isAutoRepeat);
-    // Mouse buttons and wheel steps are not mapped yet: never consumed.
+    // button 1 to 5; without a current profile never consumed.
     bool handleMouseButtonMapping(int button, bool pressed);
+    // wheelCode 6 up, 7 down; position and size of the view that got the
+    // event, magnitude the absolute angle delta.
     bool handleMouseWheelMapping(int wheelCode, const QPointF &position, const QSize &viewSize,
                                  double magnitude);
 
@@ -65,6 +59,9 @@ public:
     quint64 acquirePointerId(const TouchOrigin &origin) { return m_pointerPool.acquire(origin); }
     void releasePointerId(quint64 pointerId) { m_pointerPool.release(pointerId); }
     TouchPointerPool *touchPointerPool() { return &m_pointerPool; }
+    // The controller-stick mapper, for the controller input path.
+    GamepadStickMapper *gamepadStickMapper() { return m_stickMapper.get(); }
+    GamepadMotionCameraMapper *gamepadMotionCameraMapper() { return m_motionCamera.get(); }
 
     // Lifts everything the mappers hold; with resetPointerPool every id of
     // the pool is freed as well.
@@ -102,4 +99,10 @@ private:
     TouchPointerPool m_pointerPool;
     // Freed before the pool it borrows.
     std::unique_ptr<KeyboardButtonMapper> m_keyboardMapper;
+    std::unique_ptr<MouseButtonMapper> m_mouseMapper;
+    std::unique_ptr<GamepadStickMapper> m_stickMapper;
+    std::unique_ptr<GamepadMotionCameraMapper> m_motionCamera;
+    // Controller buttons down now, and triggers at 0.5 or more.
+    QSet<int> m_heldGamepadButtons;
+    QSet<int> m_heldTriggers;
 };

@@ -150,10 +150,19 @@ bool KeyboardButtonMapper::handleKeyEvent(KeyMappingProfile *profile, int eventT
     if (eventType != kKeyPress && eventType != kKeyRelease)
         return true;
     if (isKeyboardStick(item.type)) {
-        if (eventType == kKeyPress)
-            handleKeyboardStickPress(item);
-        else
-            handleKeyboardStickRelease(item);
+        if (eventType == kKeyRelease) {
+            releaseKeyboardStickKey(item);
+            return true;
+        }
+        // Recorded like every other key: its release lifts this stick even
+        // when a modifier held meanwhile would look up another mapping.
+        if (!autoRepeat) {
+            QList<MappingItem> &pressed = m_pressedItemsByKey[key];
+            if (std::none_of(pressed.cbegin(), pressed.cend(),
+                             [&item](const MappingItem &p) { return p.id == item.id; }))
+                pressed.append(item);
+        }
+        pressKeyboardStickKey(item, autoRepeat);
         return true;
     }
     if (eventType == kKeyRelease) {
@@ -204,13 +213,8 @@ void KeyboardButtonMapper::pressItem(KeyMappingProfile *profile, const MappingIt
             m_executor->emitFeedback(MappingFeedbackTap, point.x(), point.y(), point.x(), point.y());
             return;
         }
-        if (touch.count < 1) {
-            // Nothing to press: the id goes back at once.
-            m_pointerPool->release(id);
-            return;
-        }
-        runMultiClick({id, m_pointerPool->origin(id), touch.x, touch.y, touch.count, touch.intervalMs, jitter},
-                      0);
+        m_executor->runTapSeries(id, m_pointerPool->origin(id), QPointF(touch.x, touch.y), touch.count,
+                                 touch.intervalMs, jitter);
         return;
     }
     case MIT_SWIPE:
@@ -262,29 +266,6 @@ void KeyboardButtonMapper::pressItem(KeyMappingProfile *profile, const MappingIt
         // No keyboard action: observed and consumed only.
         return;
     }
-}
-
-void KeyboardButtonMapper::runMultiClick(const MultiClick &click, int index)
-{
-    const int hold = randomTapHoldMs();
-    KV_DEBUG(logDevice) << "multi-click press duration:" << hold << "ms";
-    if (index >= click.count)
-        return;
-    const InputJitterSettings &jitter = click.jitter;
-    const QSize size = readSize(m_showSizeCallback);
-    const QPointF point(jitterCoordinate(jitter, click.x) * size.width(),
-                        jitterCoordinate(jitter, click.y) * size.height());
-    m_executor->sendTagged(click.pointerId, kMappingTouchPress, point, click.origin);
-    m_executor->emitFeedback(MappingFeedbackTap, point.x(), point.y(), point.x(), point.y());
-    QTimer::singleShot(hold, this, [this, click, index, point] {
-        m_executor->sendTagged(click.pointerId, kMappingTouchRelease, point, click.origin);
-        if (index + 1 < click.count) {
-            const int pause = std::max(1, int(jitterDelay(click.jitter, click.intervalMs)));
-            QTimer::singleShot(pause, this, [this, click, index] { runMultiClick(click, index + 1); });
-        } else {
-            m_pointerPool->release(click.pointerId);
-        }
-    });
 }
 
 void KeyboardButtonMapper::pressMultiTouch(const MappingItem &item)
@@ -388,13 +369,7 @@ void KeyboardButtonMapper::onSwipeFinished(const MappingItem &item)
 
 QPointF KeyboardButtonMapper::liftPoint(const MappingItem &item, const QSize &size) const
 {
-    if (item.type == MIT_SWIPE) {
-        const SwipeActionData swipe = item.data.swipe();
-        return m_executor->currentSwipePosition(
-            item.id, QPointF(swipe.endX * size.width(), swipe.endY * size.height()));
-    }
-    const TouchActionData touch = item.data.touch();
-    return m_heldTouchPositions.value(item.id, QPointF(touch.x * size.width(), touch.y * size.height()));
+    return m_executor->heldLiftPoint(item.id, item.type, item.data, size, m_heldTouchPositions);
 }
 
 void KeyboardButtonMapper::releaseItem(const MappingItem &item)
@@ -405,7 +380,7 @@ void KeyboardButtonMapper::releaseItem(const MappingItem &item)
     }
     const QSize size = readSize(m_showSizeCallback);
     if (isKeyboardStick(item.type)) {
-        handleKeyboardStickRelease(item);
+        releaseKeyboardStickKey(item);
         return;
     }
     if (item.type == MIT_MULTI_TOUCH_TAP) {
@@ -462,7 +437,7 @@ bool KeyboardButtonMapper::releaseKey(int key)
 void KeyboardButtonMapper::releaseAllHeld()
 {
     if (m_heldPointerIds.isEmpty() && m_multiTouchPointerIds.isEmpty() && m_heldItems.isEmpty()
-        && !m_castMapper->hasActiveCasts())
+        && !m_castMapper->hasActiveCasts() && m_keyboardStickGroups.isEmpty() && m_pressedItemsByKey.isEmpty())
         return;
     const QSize size = readSize(m_showSizeCallback);
     for (auto it = m_heldPointerIds.cbegin(); it != m_heldPointerIds.cend(); ++it) {
@@ -501,15 +476,3 @@ void KeyboardButtonMapper::updateAppCursorPos(const QPointF &ratio)
 {
     m_castMapper->updateKorvanCursor(ratio);
 }
-
-void KeyboardButtonMapper::handleKeyboardStickPress(const MappingItem &item)
-{
-    Q_UNUSED(item);
-}
-
-void KeyboardButtonMapper::handleKeyboardStickRelease(const MappingItem &item)
-{
-    Q_UNUSED(item);
-}
-
-void KeyboardButtonMapper::releaseAllKeyboardStickGroups() {}

@@ -13,6 +13,7 @@
 #include <QtCore/QSet>
 
 class ButtonMappingExecutor;
+class QTimer;
 class KeyMappingProfile;
 class MouseDirectedSwipeMapper;
 class TouchPointerPool;
@@ -45,6 +46,10 @@ public:
     void updateSystemCursorPos(const QPointF &ratio);
     void updateAppCursorPos(const QPointF &ratio);
 
+    // "type:centerX:centerY:radius:holdDelayMs" with the ratios × 10000
+    // rounded: the mappings of one on-screen stick share it.
+    static QString keyboardStickGroupKey(const MappingItem &item);
+
 Q_SIGNALS:
     void inputObserved(const ControlObservation &event);
     void mappingFeedbackTriggered(int feedbackKind, double xRatio, double yRatio, double endXRatio,
@@ -53,23 +58,11 @@ Q_SIGNALS:
                                       bool active);
 
 private:
-    struct MultiClick
-    {
-        quint64 pointerId = 0;
-        TouchOrigin origin;
-        double x = 0;
-        double y = 0;
-        int count = 0;
-        int intervalMs = 0;
-        InputJitterSettings jitter;
-    };
-
     const MappingItem *lookUp(KeyMappingProfile *profile, int key, int modifiers) const;
     void observe(const MappingItem &item, int eventType, int key, int modifiers, bool autoRepeat);
     void pressItem(KeyMappingProfile *profile, const MappingItem &item, bool autoRepeat);
     void releaseItem(const MappingItem &item);
     bool releaseKey(int key);
-    void runMultiClick(const MultiClick &click, int index);
     void pressMultiTouch(const MappingItem &item);
     void releaseMultiTouch(const QString &itemId);
     void onSwipeFinished(const MappingItem &item);
@@ -77,11 +70,34 @@ private:
     bool isHeld(const QString &itemId) const;
     QPointF liftPoint(const MappingItem &item, const QSize &size) const;
 
-    // Keyboard sticks (types 17 to 19): their keys are observed and consumed
-    // here and handed to these entry points, which the stick groups fill.
-    void handleKeyboardStickPress(const MappingItem &item);
-    void handleKeyboardStickRelease(const MappingItem &item);
+    // The keys of one keyboard stick (types 17 to 19) held together: one
+    // finger (or one tap series) following the sum of their directions.
+    struct KeyboardStickGroup
+    {
+        // Copies of the pressed keys' mappings, in press order.
+        QList<MappingItem> pressedItems;
+        TouchOrigin origin;
+        quint64 pointerId = 0;
+        bool pointerDown = false;
+        // Pixels of the view.
+        QPointF currentPosition;
+        QPointF center;
+        QPointF centerOffset;
+        QPointF target;
+        bool dragActive = false;
+    };
+
+    void pressKeyboardStickKey(const MappingItem &item, bool autoRepeat);
+    void releaseKeyboardStickKey(const MappingItem &item);
+    void updateKeyboardStickGroup(const QString &groupKey);
+    void endKeyboardStickGroup(const QString &groupKey);
+    void stepKeyboardStickMove(const QString &groupKey);
+    void activateKeyboardStickDrag(const QString &groupKey);
+    void tapKeyboardStickTarget(const QString &groupKey);
     void releaseAllKeyboardStickGroups();
+    void emitStickFeedback(const QString &groupKey, const QPointF &center, const QSize &size, bool active);
+    QTimer *startStickTimer(QMap<QString, QTimer *> &timers, const QString &groupKey, int intervalMs,
+                            bool repeating, void (KeyboardButtonMapper::*action)(const QString &));
 
     MappingTouchCallback m_touchCallback;
     MappingViewSizeCallback m_showSizeCallback;
@@ -102,4 +118,8 @@ private:
     QMap<QString, TouchOrigin> m_pendingSwipeRestarts;
     // What a key's press triggered and its release must lift.
     QMap<int, QList<MappingItem>> m_pressedItemsByKey;
+    QMap<QString, KeyboardStickGroup> m_keyboardStickGroups;
+    QMap<QString, QTimer *> m_moveTimers;
+    QMap<QString, QTimer *> m_holdTimers;
+    QMap<QString, QTimer *> m_clickTimers;
 };

@@ -111,6 +111,27 @@ public:
         return item;
     }
 
+    // Adds a mouse mapping to a layer and returns a copy of it.
+    MouseMappingItem addMouse(int button, int type, const std::function<void(MappingItemData &)> &fill = {},
+                              int layerIndex = 0)
+    {
+        MouseMappingItem item = mouseItem(button, type);
+        if (fill)
+            fill(item.data);
+        layer(layerIndex).mouseMappings.append(item);
+        return item;
+    }
+
+    bool mousePress(int button) { return handler->handleMouseButtonMapping(button, true); }
+    bool mouseRelease(int button) { return handler->handleMouseButtonMapping(button, false); }
+
+    // Takes every free id of the pool, as other fingers would.
+    void fillPointerPool()
+    {
+        while (handler->acquirePointerId({TouchOriginKind::DirectPointer, QString(), -1}) != 0) {
+        }
+    }
+
     bool press(int key, bool autoRepeat = false, int modifiers = 0)
     {
         return handler->handleKeyMapping(6, key, modifiers, QString(), autoRepeat);

@@ -286,7 +286,7 @@ private Q_SLOTS:
     void typesWithoutKeyboardActionAreObservedAndConsumed()
     {
         Phone phone;
-        phone.addKey(Qt::Key_K, MIT_KEYBOARD_STICK_MOVE);
+        phone.addKey(Qt::Key_K, MIT_STICK_CAMERA);
         phone.addKey(Qt::Key_L, MIT_STICK_ANCHOR);
         QSignalSpy observed(phone.handler.get(), &KeyMappingHandler::inputObserved);
         for (int key : {int(Qt::Key_K), int(Qt::Key_L)}) {
