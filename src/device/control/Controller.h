@@ -223,6 +223,8 @@ private:
     void storeCursorRatio(const QSize &viewSize, double x, double y);
     std::optional<quint64> resolveNaturalMousePointerId(int eventType, int button, int buttons,
                                                         const QSize &viewSize, double x, double y);
+    void naturalMouseEvent(int eventType, double x, double y, int button, int buttons, const QSize &viewSize,
+                           bool logRefusal);
     void releaseNaturalPointer(bool sendRelease);
     void resetNaturalPointer();
     void sendReplayedTouch(quint64 pointerId);
@@ -231,6 +233,8 @@ private:
     void finishSwipe(const SwipeRun &run);
     void cancelSwipe();
     void resetSwipe();
+    void storePinch(double x, double y, double centerX, double centerY, int button, int buttons,
+                    const QSize &size);
     void resetPinch();
     void sendPinchPair(int eventType);
     void sendMouseLookTouch(quint64 pointerId, int eventType, const QSize &viewSize, double x, double y);

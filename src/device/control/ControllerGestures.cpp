@@ -270,6 +270,16 @@ void Controller::resetPinch()
     m_pinchButtons = 0;
 }
 
+void Controller::storePinch(double x, double y, double centerX, double centerY, int button, int buttons,
+                            const QSize &size)
+{
+    m_pinchPrimary = clampedToView(x, y, size);
+    m_pinchMirror = clampedToView(2 * centerX - x, 2 * centerY - y, size);
+    m_pinchViewSize = size;
+    m_pinchButton = button;
+    m_pinchButtons = buttons;
+}
+
 void Controller::beginPinchGestureWithSize(double x, double y, double centerX, double centerY, int button,
                                            int buttons, double showWidth, double showHeight)
 {
@@ -281,11 +291,7 @@ void Controller::beginPinchGestureWithSize(double x, double y, double centerX, d
     m_pinchPrimaryPointerId = m_keyMappingHandler->acquirePointerId(kDirectPointerOrigin);
     m_pinchMirrorPointerId = m_keyMappingHandler->acquirePointerId(kDirectPointerOrigin);
     m_pinchActive = true;
-    m_pinchPrimary = clampedToView(x, y, size);
-    m_pinchMirror = clampedToView(2 * centerX - x, 2 * centerY - y, size);
-    m_pinchViewSize = size;
-    m_pinchButton = button;
-    m_pinchButtons = buttons;
+    storePinch(x, y, centerX, centerY, button, buttons, size);
     sendPinchPair(kControllerEventPress);
 }
 
@@ -295,11 +301,7 @@ void Controller::updatePinchGestureWithSize(double x, double y, double centerX, 
     const QSize size = roundedViewSize(showWidth, showHeight);
     if (!validViewSize(size) || !m_pinchActive)
         return;
-    m_pinchPrimary = clampedToView(x, y, size);
-    m_pinchMirror = clampedToView(2 * centerX - x, 2 * centerY - y, size);
-    m_pinchViewSize = size;
-    m_pinchButton = button;
-    m_pinchButtons = buttons;
+    storePinch(x, y, centerX, centerY, button, buttons, size);
     sendPinchPair(kControllerEventMove);
 }
 
@@ -309,11 +311,7 @@ void Controller::endPinchGestureWithSize(double x, double y, double centerX, dou
     const QSize size = roundedViewSize(showWidth, showHeight);
     if (!validViewSize(size) || !m_pinchActive)
         return;
-    m_pinchPrimary = clampedToView(x, y, size);
-    m_pinchMirror = clampedToView(2 * centerX - x, 2 * centerY - y, size);
-    m_pinchViewSize = size;
-    m_pinchButton = button;
-    m_pinchButtons = buttons;
+    storePinch(x, y, centerX, centerY, button, buttons, size);
     sendPinchPair(kControllerEventRelease);
     m_keyMappingHandler->releasePointerId(m_pinchPrimaryPointerId);
     m_keyMappingHandler->releasePointerId(m_pinchMirrorPointerId);

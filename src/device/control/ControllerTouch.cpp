@@ -143,40 +143,39 @@ void Controller::releaseNaturalPointer(bool sendRelease)
     resetNaturalPointer();
 }
 
+void Controller::naturalMouseEvent(int eventType, double x, double y, int button, int buttons,
+                                   const QSize &viewSize, bool logRefusal)
+{
+    const std::optional<quint64> pointerId =
+        resolveNaturalMousePointerId(eventType, button, buttons, viewSize, x, y);
+    if (!pointerId) {
+        if (logRefusal) {
+            KV_DEBUG(logAutomation) << "controller touch resolveNaturalMousePointerId failed"
+                                    << "eventType" << eventType << "showSize" << viewSize;
+        }
+        return;
+    }
+    processMouseEvent(*pointerId, eventType, button, buttons, viewSize, x, y);
+    // The finger goes back whatever became of the release.
+    if (eventType == kControllerEventRelease)
+        releaseNaturalPointer(false);
+}
+
 void Controller::handleMouseEventWithSize(int eventType, double x, double y, int button, int buttons,
                                           double showWidth, double showHeight)
 {
     if (eventType == kControllerEventPress)
         Q_EMIT manualControlStarted();
-
     const QSize viewSize = roundedViewSize(showWidth, showHeight);
     storeCursorRatio(viewSize, x, y);
-    const std::optional<quint64> pointerId =
-        resolveNaturalMousePointerId(eventType, button, buttons, viewSize, x, y);
-    if (!pointerId) {
-        KV_DEBUG(logAutomation) << "controller touch resolveNaturalMousePointerId failed"
-                                << "eventType" << eventType << "showSize" << viewSize;
-        return;
-    }
-
-    processMouseEvent(*pointerId, eventType, button, buttons, viewSize, x, y);
-
-    if (eventType == kControllerEventRelease)
-        releaseNaturalPointer(false);
+    naturalMouseEvent(eventType, x, y, button, buttons, viewSize, true);
 }
 
 void Controller::handleMouseEvent(int eventType, double x, double y, int button, int buttons)
 {
     if (eventType == kControllerEventPress)
         Q_EMIT manualControlStarted();
-    const QSize viewSize = showSize();
-    const std::optional<quint64> pointerId =
-        resolveNaturalMousePointerId(eventType, button, buttons, viewSize, x, y);
-    if (!pointerId)
-        return;
-    processMouseEvent(*pointerId, eventType, button, buttons, viewSize, x, y);
-    if (eventType == kControllerEventRelease)
-        releaseNaturalPointer(false);
+    naturalMouseEvent(eventType, x, y, button, buttons, showSize(), false);
 }
 
 bool Controller::dispatchZizoTouch(int eventType, int button, int buttons, double x, double y, double showWidth,
