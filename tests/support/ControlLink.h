@@ -2,6 +2,7 @@
 
 #include "device/control/Controller.h"
 #include "support/ControlSocketPeer.h"
+#include "support/TestControllerOwner.h"
 
 #include <QtCore/QtEndian>
 #include <QtNetwork/QTcpSocket>
@@ -13,10 +14,12 @@
 struct ControlLink
 {
     ControlSocketPeer peer;
+    // The phone: the Controller's parent.
+    TestControllerOwner owner;
+    QSize &frameSize = owner.frame;
+    QSize &showSize = owner.show;
     std::unique_ptr<QTcpSocket> socket;
     std::unique_ptr<Controller> controller;
-    QSize frameSize{1080, 2340};
-    QSize showSize{540, 1170};
 
     bool open()
     {
@@ -26,8 +29,7 @@ struct ControlLink
         socket->connectToHost(QHostAddress::LocalHost, peer.serverPort());
         if (!socket->waitForConnected(5000) || !peer.waitForAccepted())
             return false;
-        controller = std::make_unique<Controller>(nullptr, socket.get());
-        controller->setSizeSources([this] { return frameSize; }, [this] { return showSize; });
+        controller = std::make_unique<Controller>(&owner, socket.get());
         return true;
     }
 

@@ -3,8 +3,11 @@
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
 #include "device/control/ControlFlushPolicy.h"
+#include "device/control/ControllerOwner.h"
+#include "device/control/ControllerViewSize.h"
 #include "device/input/QtInputTranslation.h"
 #include "keymapping/InputJitter.h"
+#include "keymapping/KeyMappingHandler.h"
 #include "keymapping/MappingFeedbackKind.h"
 
 #include <QtCore/QMetaObject>
@@ -26,33 +29,20 @@ static_assert(int(Controller::GestureTap) == MappingFeedbackTap
 
 namespace {
 
-// Qt mouse event types.
-constexpr int kEventPress = 2;
-constexpr int kEventRelease = 3;
-constexpr int kEventMove = 5;
-
-int roundViewLength(double v)
-{
-    return int(v < 0 ? v - 0.5 : v + 0.5);
-}
-
-QSize roundedViewSize(double width, double height)
-{
-    return {roundViewLength(width), roundViewLength(height)};
-}
-
-bool validViewSize(const QSize &size)
-{
-    return size.width() >= 1 && size.height() >= 1;
-}
+// One information line for all phones together at most this often.
+constexpr qint64 kMappedTouchLogIntervalMs = 250;
 
 } // namespace
 
 Controller::Controller(QObject *parent, QTcpSocket *controlSocket)
     : QObject(parent)
     , m_controlSocket(controlSocket)
+    , m_owner(dynamic_cast<ControllerOwner *>(parent))
 {
+    if (!m_owner)
+        qCWarning(logDevice) << "Controller::Constructor - Failed to cast parent to Device*";
     qRegisterMetaType<ControlMsg>("ControlMsg");
+    qRegisterMetaType<ControlObservation>("ControlObservation");
     qRegisterMetaType<SerializedControlBatch>("SerializedControlBatch");
 
     m_worker = new ControlSendWorker;
@@ -67,10 +57,14 @@ Controller::Controller(QObject *parent, QTcpSocket *controlSocket)
     m_flushTimer->setTimerType(Qt::PreciseTimer);
     connect(m_flushTimer, &QTimer::timeout, this, &Controller::flushSocket);
     m_lastFlush.start();
+
+    createKeyMappingHandler();
 }
 
 Controller::~Controller()
 {
+    // A swipe cut short still lifts its finger on the phone.
+    cancelSwipe();
     // The worker goes with the thread; whatever it still queues is discarded.
     m_senderThread.quit();
     m_senderThread.wait();
@@ -156,142 +150,102 @@ void Controller::setClipboardAllowed(bool allowed)
     m_clipboardAllowed = allowed;
 }
 
-void Controller::setSizeSources(std::function<QSize()> frameSize, std::function<QSize()> showSize)
+void Controller::createKeyMappingHandler()
 {
-    m_frameSizeSource = std::move(frameSize);
-    m_showSizeSource = std::move(showSize);
+    m_keyMappingHandler = new KeyMappingHandler(
+        [this](quint64 pointerId, int eventType, double x, double y) {
+            sendMappedTouch(pointerId, eventType, x, y);
+        },
+        [this] { return m_owner ? m_owner->showSize() : QSize(-1, -1); },
+        [this] { return m_owner ? m_owner->currentKeyMappingProfile() : nullptr; },
+        [this](int trackId, int eventType, double x, double y) { recordMappedTouch(trackId, eventType, x, y); },
+        [this](const QString &profileId, const QString &profileName, bool keepPlaying, bool atCursor,
+               double cursorXRatio, double cursorYRatio) {
+            if (m_owner)
+                m_owner->requestMacroKey(profileId, profileName, keepPlaying, atCursor, cursorXRatio,
+                                         cursorYRatio);
+        },
+        [this](const QString &profileId, const QString &profileName, bool startOnly) {
+            if (m_owner)
+                m_owner->requestZizoKey(profileId, profileName, startOnly);
+        },
+        [this] { return m_cursorRatio; }, this);
+
+    KeyMappingHandler *h = m_keyMappingHandler;
+    connect(h, &KeyMappingHandler::inputObserved, this, &Controller::inputObserved);
+    connect(h, &KeyMappingHandler::gamepadStickFeedbackChanged, this, &Controller::gamepadStickFeedbackChanged);
+    connect(h, &KeyMappingHandler::gamepadLookSpeedModeChanged, this, &Controller::gamepadLookSpeedModeChanged);
+    connect(h, &KeyMappingHandler::korvanCursorPositionChanged, this, &Controller::korvanCursorPositionChanged);
+    connect(h, &KeyMappingHandler::mappingFeedbackTriggered, this, &Controller::mappingFeedbackTriggered);
+    connect(h, &KeyMappingHandler::keyboardStickFeedbackChanged, this,
+            &Controller::keyboardStickFeedbackChanged);
+    connect(h, &KeyMappingHandler::mouseLookFeedbackChanged, this, &Controller::mouseLookFeedbackChanged);
+    connect(h, &KeyMappingHandler::mouseReleaseTriggered, this, &Controller::mouseReleaseTriggered);
+    connect(h, &KeyMappingHandler::mouseLookSpeedToggleTriggered, this,
+            &Controller::mouseLookSpeedToggleTriggered);
+    connect(h, &KeyMappingHandler::gamepadStickAnchorChanged, this, &Controller::gamepadStickAnchorChanged);
+    connect(h, &KeyMappingHandler::gamepadRumbleChanged, this, &Controller::gamepadRumbleChanged);
+    connect(h, &KeyMappingHandler::gridSelectCellChanged, this, &Controller::gridSelectCellChanged);
+}
+
+TouchPointerPool *Controller::touchPointerPool()
+{
+    return m_keyMappingHandler->touchPointerPool();
+}
+
+void Controller::sendMappedTouch(quint64 pointerId, int eventType, double x, double y)
+{
+    // A monotonic clock, so that a wall-clock step back cannot silence the line.
+    static QElapsedTimer lastLine;
+    const QSize show = showSize();
+    if (!lastLine.isValid() || lastLine.elapsed() >= kMappedTouchLogIntervalMs) {
+        lastLine.start();
+        qCInfo(logDevice) << "Controller mapped-touch send"
+                          << "eventType" << eventType << "pointerId" << pointerId << "x" << x << "y" << y
+                          << "showSize" << show;
+    }
+    processMouseEvent(pointerId, eventType, 0, 0, show, x, y);
+}
+
+void Controller::recordMappedTouch(int trackId, int eventType, double x, double y)
+{
+    if (!m_owner || !m_owner->macroRecording())
+        return;
+    const QSize show = showSize();
+    if (show.width() <= 0 || show.height() <= 0)
+        return;
+    m_owner->recordMacroMouseEvent(trackId, eventType, x / show.width(), y / show.height(),
+                                   QStringLiteral("mappedTouch"));
 }
 
 QSize Controller::frameSize() const
 {
-    return m_frameSizeSource ? m_frameSizeSource() : QSize(0, 0);
+    return m_owner ? m_owner->frameSize() : QSize(0, 0);
 }
 
 QSize Controller::showSize() const
 {
-    return m_showSizeSource ? m_showSizeSource() : QSize(-1, -1);
-}
-
-TouchOriginKindOverride Controller::overrideTouchOriginKind(int kind)
-{
-    return TouchOriginKindOverride(&m_pointerPool, TouchOriginKind(kind));
+    return m_owner ? m_owner->showSize() : QSize(-1, -1);
 }
 
 quint64 Controller::acquireRouterPointer()
 {
-    return m_pointerPool.acquire({TouchOriginKind::Router, QString(), -1});
+    return touchPointerPool()->acquire({TouchOriginKind::Router, QString(), -1});
 }
 
 void Controller::releaseTouchPointer(quint64 pointerId)
 {
     if (pointerId != 0)
-        m_pointerPool.release(pointerId);
+        touchPointerPool()->release(pointerId);
 }
 
 void Controller::sendRouterTouch(quint64 pointerId, int eventType, QPointF position)
 {
-    if (pointerId == 0 || !m_showSizeSource)
+    if (pointerId == 0 || !m_owner)
         return;
-    const TouchOriginCacheOverride cached(&m_pointerPool, pointerId,
+    const TouchOriginCacheOverride cached(touchPointerPool(), pointerId,
                                           {TouchOriginKind::Router, QString(), -1});
     processMouseEvent(pointerId, eventType, 0, 0, showSize(), position.x(), position.y());
-}
-
-bool Controller::processMouseEvent(quint64 pointerId, int eventType, int button, int buttons,
-                                   const QSize &viewSize, double x, double y)
-{
-    const QSize frame = frameSize();
-    if (frame.width() < 1 || frame.height() < 1 || !validViewSize(viewSize)) {
-        KV_DEBUG(logAutomation) << "controller touch processMouseEvent ignored invalid size"
-                                << "pointerId" << pointerId << "eventType" << eventType << "frameSize"
-                                << frame << "showSize" << viewSize;
-        return false;
-    }
-
-    qint32 action = 0;
-    float pressure = 1.0f;
-    switch (eventType) {
-    case kEventPress:
-        action = AndroidMotionAction::Down;
-        break;
-    case kEventMove:
-        action = AndroidMotionAction::Move;
-        break;
-    case kEventRelease:
-        action = AndroidMotionAction::Up;
-        pressure = 0.0f;
-        break;
-    default:
-        KV_DEBUG(logAutomation) << "controller touch processMouseEvent ignored eventType"
-                                << "pointerId" << pointerId << "eventType" << eventType;
-        return false;
-    }
-
-    // Truncated toward zero, not clamped: a drag may leave the view.
-    const qint32 frameX = qint32(std::trunc(x * frame.width() / viewSize.width()));
-    const qint32 frameY = qint32(std::trunc(y * frame.height() / viewSize.height()));
-
-    ControlMsg msg(ControlMsgType::InjectTouchEvent);
-    msg.setTouchEvent(pointerId, action, androidButtonForQtButton(button), androidButtonsForQtButtons(buttons),
-                      QRect(QPoint(frameX, frameY), frame), pressure);
-    msg.touchOrigin = m_pointerPool.origin(pointerId);
-    return sendControlMessage(msg, false, true);
-}
-
-std::optional<quint64> Controller::resolveNaturalMousePointerId(int eventType, int button, int buttons,
-                                                                const QSize &viewSize, double x, double y)
-{
-    if (!validViewSize(viewSize))
-        return std::nullopt;
-    if (eventType == kEventPress) {
-        // Id 0 (pool exhausted) is kept and used like any other.
-        if (!m_naturalPointerActive) {
-            m_naturalPointerId = m_pointerPool.acquire({TouchOriginKind::DirectPointer, QString(), -1});
-            m_naturalPointerActive = true;
-        }
-    } else if (!m_naturalPointerActive) {
-        return std::nullopt;
-    }
-    m_naturalPointerX = x;
-    m_naturalPointerY = y;
-    m_naturalPointerViewSize = viewSize;
-    m_naturalPointerButton = button;
-    m_naturalPointerButtons = buttons;
-    return m_naturalPointerId;
-}
-
-void Controller::resetNaturalPointer()
-{
-    m_naturalPointerActive = false;
-    m_naturalPointerId = 0;
-    m_naturalPointerX = 0;
-    m_naturalPointerY = 0;
-    m_naturalPointerViewSize = QSize(-1, -1);
-    m_naturalPointerButton = 0;
-    m_naturalPointerButtons = 0;
-}
-
-void Controller::handleMouseEventWithSize(int eventType, double x, double y, int button, int buttons,
-                                          double showWidth, double showHeight)
-{
-    if (eventType == kEventPress)
-        Q_EMIT manualControlStarted();
-
-    const QSize viewSize = roundedViewSize(showWidth, showHeight);
-    const std::optional<quint64> pointerId =
-        resolveNaturalMousePointerId(eventType, button, buttons, viewSize, x, y);
-    if (!pointerId) {
-        KV_DEBUG(logAutomation) << "controller touch resolveNaturalMousePointerId failed"
-                                << "eventType" << eventType << "showSize" << viewSize;
-        return;
-    }
-
-    processMouseEvent(*pointerId, eventType, button, buttons, viewSize, x, y);
-
-    if (eventType == kEventRelease && m_naturalPointerActive) {
-        m_pointerPool.release(m_naturalPointerId);
-        resetNaturalPointer();
-    }
 }
 
 void Controller::groupSend(ControlMsg &msg)

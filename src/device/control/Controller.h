@@ -3,6 +3,7 @@
 #include "device/control/ControlMsg.h"
 #include "device/control/ControlSendWorker.h"
 #include "device/control/GroupControlReplay.h"
+#include "keymapping/ControlObservation.h"
 #include "keymapping/TouchPointerPool.h"
 
 #include <QtCore/QElapsedTimer>
@@ -16,10 +17,39 @@
 #include <QtCore/QThread>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class ControllerOwner;
+class KeyMappingHandler;
 class QTcpSocket;
 class QTimer;
+
+// A timed single-finger gesture; positions are ratios of the phone screen.
+struct SwipeGesture
+{
+    double startX = 0;
+    double startY = 0;
+    double endX = 0;
+    double endY = 0;
+    // Rest at the start before the first move.
+    int holdMs = 0;
+    // Moves from start to end; at least 1 to be performed.
+    int steps = 14;
+    // Between two moves; 0 sends every move at once.
+    int stepIntervalMs = 14;
+};
+
+// One held touch of a macro track.
+struct MacroTrackTouch
+{
+    quint64 pointerId = 0;
+    double x = 0;
+    double y = 0;
+    QSize viewSize{-1, -1};
+    int button = 0;
+    int buttons = 0;
+};
 
 // The control channel of one phone: builds touches in the phone's frame
 // coordinates, serializes every control message on the calling (main)
@@ -59,57 +89,168 @@ public:
     Q_INVOKABLE void releaseTouchPointer(quint64 pointerId);
     Q_INVOKABLE void sendRouterTouch(quint64 pointerId, int eventType, QPointF position);
 
+    // ---- Touch input: view pixels mapped to the decoded frame ----
     // One desktop mouse event in view pixels with the view size (the natural
     // mouse: one finger held from press to release).
     Q_INVOKABLE void handleMouseEventWithSize(int eventType, double x, double y, int button,
                                               int buttons, double showWidth, double showHeight);
+    // The same with the phone's show size.
+    Q_INVOKABLE void handleMouseEvent(int eventType, double x, double y, int button, int buttons);
+    // One touch of a caller-chosen pointer with the phone's show size.
+    Q_INVOKABLE void processMouseEvent(qulonglong pointerId, int eventType, double x, double y, int button,
+                                       int buttons);
     // The touch builder: maps a view point to the decoded frame and sends the
     // touch with the pointer's origin. Event types are Qt's: 2 press, 5 move,
     // 3 release.
     bool processMouseEvent(quint64 pointerId, int eventType, int button, int buttons,
                            const QSize &viewSize, double x, double y);
+    // A natural-mouse event of the Zizo executor; false when it was refused.
+    bool dispatchZizoTouch(int eventType, int button, int buttons, double x, double y, double showWidth,
+                           double showHeight);
     // Forces the origin kind of every pointer acquired while the token lives.
     TouchOriginKindOverride overrideTouchOriginKind(int kind);
+    // An unmapped wheel event; deltas in eighths of a degree (120 a notch).
+    Q_INVOKABLE void sendScrollEventWithSize(int buttons, double hDelta, double vDelta, double x, double y,
+                                             double showWidth, double showHeight);
+    // One recorded mouse event of a macro track (0 to 3).
+    Q_INVOKABLE void handleMacroTrackMouseEventWithSize(int track, int eventType, int button, int buttons,
+                                                        double x, double y, double showWidth,
+                                                        double showHeight);
+    Q_INVOKABLE void releaseMacroTrackPointers(bool sendRelease);
+    bool sendMacroTrackTouch(quint64 pointerId, int eventType, int button, int buttons, const QSize &viewSize,
+                             double x, double y);
+
+    // ---- Gestures ----
+    static SwipeGesture swipePresetGesture(int index);
+    static SwipeGesture makeSwipeGesture(QPointF start, QPointF end, int durationMs);
+    static SwipeGesture makeDragGesture(QPointF start, QPointF end, int durationMs);
+    Q_INVOKABLE void actionSwipeUp();
+    Q_INVOKABLE void actionSwipeDown();
+    Q_INVOKABLE void actionSwipeLeft();
+    Q_INVOKABLE void actionSwipeRight();
+    // Each answers whether the gesture started; refusals are silent.
+    bool performSwipe(const SwipeGesture &gesture);
+    bool performDrag(const SwipeGesture &gesture);
+    bool performLongPress(QPointF ratio, qint64 durationMs);
+    Q_INVOKABLE void beginPinchGestureWithSize(double x, double y, double centerX, double centerY, int button,
+                                               int buttons, double showWidth, double showHeight);
+    Q_INVOKABLE void updatePinchGestureWithSize(double x, double y, double centerX, double centerY, int button,
+                                                int buttons, double showWidth, double showHeight);
+    Q_INVOKABLE void endPinchGestureWithSize(double x, double y, double centerX, double centerY, int button,
+                                             int buttons, double showWidth, double showHeight);
+    Q_INVOKABLE void beginPinchGesture(double x, double y, double centerX, double centerY, int button,
+                                       int buttons);
+    Q_INVOKABLE void updatePinchGesture(double x, double y, double centerX, double centerY, int button,
+                                        int buttons);
+    Q_INVOKABLE void endPinchGesture(double x, double y, double centerX, double centerY, int button,
+                                     int buttons);
+    void releasePinchPointers(bool sendRelease);
+
+    // ---- Mouse look ----
+    Q_INVOKABLE void handleMouseLookDeltaWithSize(double deltaX, double deltaY, double showWidth,
+                                                  double showHeight, double centerXRatio, double centerYRatio,
+                                                  double sensitivity);
+    Q_INVOKABLE void releaseMouseLookPointer();
+    void endMouseLook(bool sendRelease);
+    bool mouseLookActive() const { return m_mouseLookActive; }
+
+    // ---- Key-mapping hooks: true when a mapping consumed the input ----
+    Q_INVOKABLE bool handleKeyMapping(int eventType, int key, int modifiers, const QString &text,
+                                      bool isAutoRepeat);
+    Q_INVOKABLE bool handleKeyMapping(int eventType, int key, int modifiers, const QString &text);
+    Q_INVOKABLE bool handleMouseButtonMapping(int button, bool pressed);
+    Q_INVOKABLE bool handleMouseWheelMapping(double angleDeltaY, double x, double y, double showWidth,
+                                             double showHeight);
+    Q_INVOKABLE bool handleGamepadButtonMapping(int action, int button);
+    Q_INVOKABLE bool handleGamepadAxisMapping(int axis, float value);
+    Q_INVOKABLE bool handleGamepadMotionMapping(int source, float yawRate, float pitchRate, float rollRate,
+                                                qlonglong timestamp);
+    bool replayMacroGamepadAxis(int axis, float value);
+    // Lifts everything the phone holds for the desktop.
+    Q_INVOKABLE void releaseAllHeldMappings();
+    // The same, keeping the mouse-look finger down.
+    Q_INVOKABLE void releaseAllHeldMappingsPreservingMouseLook();
 
     // False blocks clipboard get and set messages (set from the phone's ADB
     // identity check).
     void setClipboardAllowed(bool allowed);
     bool clipboardAllowed() const { return m_clipboardAllowed; }
 
-    // Where the phone's decoded frame size and on-screen view size are read
-    // (its Device's); without them no touch can be mapped.
-    void setSizeSources(std::function<QSize()> frameSize, std::function<QSize()> showSize);
-
-    TouchPointerPool *touchPointerPool() { return &m_pointerPool; }
+    KeyMappingHandler *keyMappingHandler() const { return m_keyMappingHandler; }
+    // The key-mapping handler's pool: every path of this phone takes its ids there.
+    TouchPointerPool *touchPointerPool();
     QThread *senderThread() { return &m_senderThread; }
 
 Q_SIGNALS:
     void messageSent(const ControlMsg &msg);
+    void inputObserved(const ControlObservation &event);
     void manualControlStarted();
+    void mouseReleaseTriggered(bool fromReleaseMouseBinding, const QString &bindingKey);
+    void mouseLookSpeedToggleTriggered();
+    void mappingFeedbackTriggered(int feedbackKind, double xRatio, double yRatio, double endXRatio,
+                                  double endYRatio);
+    void keyboardStickFeedbackChanged(const QString &groupKey, double centerXRatio, double centerYRatio,
+                                      bool active);
+    void zizoGestureFeedbackTriggered(int feedbackKind, double xRatio, double yRatio, double endXRatio,
+                                      double endYRatio, qlonglong durationMs);
+    void mouseLookFeedbackChanged(double centerXRatio, double centerYRatio, double currentXRatio,
+                                  double currentYRatio, bool active);
+    void gamepadRumbleChanged(quint16 strongMagnitude, quint16 weakMagnitude);
+    void gamepadStickFeedbackChanged(int stickSource, double centerXRatio, double centerYRatio,
+                                     double currentXRatio, double currentYRatio, double radiusRatio,
+                                     bool active);
+    void gamepadLookSpeedModeChanged(int stickSource, bool highSpeedMode);
+    void korvanCursorPositionChanged(double xRatio, double yRatio, bool visible);
+    void gamepadStickAnchorChanged(int stickSource, bool active, double xRatio, double yRatio);
+    void gridSelectCellChanged(const QString &mappingId, int row, int column);
 
 private Q_SLOTS:
     void writeBatch(const SerializedControlBatch &messages, int pendingPeak, bool shouldFlush,
                     bool lowLatency);
 
 private:
+    struct SwipeRun;
+
+    void createKeyMappingHandler();
+    void sendMappedTouch(quint64 pointerId, int eventType, double x, double y);
+    void recordMappedTouch(int trackId, int eventType, double x, double y);
     void scheduleFlush(bool lowLatency);
     void flushSocket();
     QSize frameSize() const;
     QSize showSize() const;
+    bool buildTouch(quint64 pointerId, int eventType, int button, int buttons, const QSize &viewSize, double x,
+                    double y, bool logRefusals, ControlMsg *msg) const;
+    void storeCursorRatio(const QSize &viewSize, double x, double y);
     std::optional<quint64> resolveNaturalMousePointerId(int eventType, int button, int buttons,
                                                         const QSize &viewSize, double x, double y);
+    void naturalMouseEvent(int eventType, double x, double y, int button, int buttons, const QSize &viewSize,
+                           bool logRefusal);
+    void releaseNaturalPointer(bool sendRelease);
     void resetNaturalPointer();
     void sendReplayedTouch(quint64 pointerId);
+    void runSwipeSteps(const std::shared_ptr<SwipeRun> &run);
+    bool advanceSwipe(SwipeRun &run);
+    void finishSwipe(const SwipeRun &run);
+    void cancelSwipe();
+    void resetSwipe();
+    void storePinch(double x, double y, double centerX, double centerY, int button, int buttons,
+                    const QSize &size);
+    void resetPinch();
+    void sendPinchPair(int eventType);
+    void sendMouseLookTouch(quint64 pointerId, int eventType, const QSize &viewSize, double x, double y);
+    void recordMouseLookEvent(int eventType, const QSize &viewSize, double x, double y);
+    void releaseHeld(bool keepMouseLook);
 
     QPointer<QTcpSocket> m_controlSocket;
+    ControllerOwner *m_owner = nullptr;
     QThread m_senderThread;
     ControlSendWorker *m_worker = nullptr;
     QTimer *m_flushTimer = nullptr;
     QElapsedTimer m_lastFlush;
     bool m_clipboardAllowed = true;
-    TouchPointerPool m_pointerPool;
-    std::function<QSize()> m_frameSizeSource;
-    std::function<QSize()> m_showSizeSource;
+    KeyMappingHandler *m_keyMappingHandler = nullptr;
+    // The desktop cursor over the view, in ratios of the view.
+    QPointF m_cursorRatio;
 
     bool m_naturalPointerActive = false;
     quint64 m_naturalPointerId = 0;
@@ -118,6 +259,32 @@ private:
     QSize m_naturalPointerViewSize{-1, -1};
     int m_naturalPointerButton = 0;
     int m_naturalPointerButtons = 0;
+    QMap<int, MacroTrackTouch> m_macroTrackTouches;
+
+    bool m_swipeActive = false;
+    quint64 m_swipePointerId = 0;
+    double m_swipeLastX = 0;
+    double m_swipeLastY = 0;
+    QSize m_swipeViewSize{-1, -1};
+    int m_swipeGeneration = 0;
+    bool m_longPressActive = false;
+    int m_longPressGeneration = 0;
+
+    bool m_pinchActive = false;
+    quint64 m_pinchPrimaryPointerId = 0;
+    quint64 m_pinchMirrorPointerId = 0;
+    QPointF m_pinchPrimary;
+    QPointF m_pinchMirror;
+    QSize m_pinchViewSize{-1, -1};
+    int m_pinchButton = 0;
+    int m_pinchButtons = 0;
+
+    bool m_mouseLookActive = false;
+    quint64 m_mouseLookPointerId = 0;
+    TouchOrigin m_mouseLookOrigin;
+    QPointF m_mouseLookAnchor;
+    QPointF m_mouseLookPosition;
+    QSize m_mouseLookViewSize{-1, -1};
 
     QElapsedTimer m_groupClock;
     QMap<quint64, QList<GroupTouchTrack>> m_groupPointerTracks;

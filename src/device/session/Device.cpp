@@ -11,6 +11,7 @@
 #include "device/scrcpy/ScrcpyServerOutput.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/DeviceMessageReceiver.h"
+#include "keymapping/KeyMappingProfileManager.h"
 #include "device/stream/AudioDecoder.h"
 #include "device/stream/AudioDemuxer.h"
 #include "device/stream/SimpleAudioPlayer.h"
@@ -124,10 +125,31 @@ Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
     }
     syncProviderServerParams();
     m_recorder = new MediaRecorder(nullptr, this);
+
+    restoreAudioSelection();
+    restoreKeyMappingSelection();
+    restoreMacroSelection();
+    restoreAutomationProfileSelection();
+
+    KeyMappingProfileManager *profiles = KeyMappingProfileManager::instance();
+    connect(profiles, &KeyMappingProfileManager::profilesChanged, this, [this] {
+        // A profile created or imported under the stored name becomes current.
+        if (m_currentKeyMappingProfile)
+            return;
+        restoreKeyMappingSelection();
+        Q_EMIT currentKeyMappingProfileChanged();
+    });
+    connect(profiles, &KeyMappingProfileManager::currentGamepadMappingsChanged, this, [this] {
+        if (m_controller)
+            m_controller->releaseAllHeldMappings();
+    });
 }
 
 Device::~Device()
 {
+    // The Controller asks this phone for sizes while it lifts its fingers:
+    // it goes while the phone is whole.
+    delete m_controller.data();
     // A running recording is finished (and its thread joined) while the
     // phone it reads from still exists.
     if (m_recorder->isRecording())
@@ -625,7 +647,6 @@ void Device::handleControlSocketConnected()
         return;
     }
     auto *controller = new Controller(this, m_server->controlSocket());
-    controller->setSizeSources([this] { return m_frameSize; }, [this] { return m_showSize; });
     setController(controller);
     controller->setClipboardAllowed(m_clipboardControlAvailable);
 }
@@ -676,6 +697,9 @@ void Device::releaseInputCapture(const QString &reason)
     KV_DEBUG(logDevice) << "release input capture for stopped session"
                         << "serial=" << m_serial << "reason=" << reason << "hasAdapter=" << false
                         << "hasController=" << boolText(m_controller != nullptr);
+    endMouseLookCapture(false);
+    if (m_controller)
+        m_controller->releaseAllHeldMappings();
 }
 
 void Device::pushEncodedVideoToProviders(const QByteArray &payload, bool isConfig, bool isKeyFrame, qint64 pts)

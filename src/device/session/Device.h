@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/control/ControllerOwner.h"
 #include "device/session/DeviceMirrorFrameSnapshot.h"
 #include "device/stream/FrameImage.h"
 #include "device/record/RecordingSource.h"
@@ -12,6 +13,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QSize>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
 #include <QtGui/QImage>
 
 #include <atomic>
@@ -22,6 +24,8 @@ class AudioDemuxer;
 class ControlMsg;
 class Controller;
 class DeviceGroup;
+class KeyMappingProfile;
+class MacroProfile;
 class MediaRecorder;
 class QThread;
 class ScrcpyServer;
@@ -32,6 +36,8 @@ class VideoDemuxer;
 struct AVFrame;
 
 Q_MOC_INCLUDE("device/control/Controller.h")
+Q_MOC_INCLUDE("keymapping/KeyMappingProfile.h")
+Q_MOC_INCLUDE("macro/MacroProfile.h")
 Q_MOC_INCLUDE("device/record/MediaRecorder.h")
 Q_MOC_INCLUDE("device/scrcpy/ServerParams.h")
 
@@ -43,7 +49,7 @@ Q_MOC_INCLUDE("device/scrcpy/ServerParams.h")
 // Session states: idle (no launcher), starting (launcher, no video yet),
 // mirroring (launcher and stream pipeline; a Controller once the control
 // connection is in).
-class Device : public QObject, public StreamOwner, public RecordingSource
+class Device : public QObject, public StreamOwner, public RecordingSource, public ControllerOwner
 {
     Q_OBJECT
     Q_PROPERTY(QString adbConnectionSerial READ adbConnectionSerial CONSTANT)
@@ -56,6 +62,24 @@ class Device : public QObject, public StreamOwner, public RecordingSource
     Q_PROPERTY(QStringList installedPackages READ installedPackages NOTIFY installedPackagesChanged)
     Q_PROPERTY(Controller *controller READ controller NOTIFY controllerChanged)
     Q_PROPERTY(MediaRecorder *videoRecorder READ videoRecorder CONSTANT)
+    Q_PROPERTY(bool isAudioEnabled READ isAudioEnabled WRITE setEnableAudio NOTIFY isAudioEnabledChanged)
+    Q_PROPERTY(KeyMappingProfile *currentKeyMappingProfile READ currentKeyMappingProfile WRITE
+                   setCurrentKeyMappingProfile NOTIFY currentKeyMappingProfileChanged)
+    Q_PROPERTY(MacroProfile *currentMacroProfile READ currentMacroProfile WRITE setCurrentMacroProfile NOTIFY
+                   currentMacroProfileChanged)
+    Q_PROPERTY(QString currentAutomationProfilePath READ currentAutomationProfilePath NOTIFY
+                   currentAutomationProfileChanged)
+    Q_PROPERTY(QString currentAutomationProfileName READ currentAutomationProfileName NOTIFY
+                   currentAutomationProfileChanged)
+    Q_PROPERTY(QString nickname READ nickname NOTIFY nickNameChanged)
+    Q_PROPERTY(bool mouseLookReleaseModeEnabled READ mouseLookReleaseModeEnabled WRITE
+                   setMouseLookReleaseModeEnabled NOTIFY mouseLookReleaseStateChanged)
+    Q_PROPERTY(bool mouseLookRuntimeEnabled READ mouseLookRuntimeEnabled WRITE setMouseLookRuntimeEnabled NOTIFY
+                   mouseLookReleaseStateChanged)
+    Q_PROPERTY(QVariantMap mouseLookReleaseArmedKeys READ mouseLookReleaseArmedKeys WRITE
+                   setMouseLookReleaseArmedKeys NOTIFY mouseLookReleaseStateChanged)
+    Q_PROPERTY(QString mouseLookPendingRenableKey READ mouseLookPendingRenableKey WRITE
+                   setMouseLookPendingRenableKey NOTIFY mouseLookReleaseStateChanged)
 
 public:
     // Launch parameters of the big view at construction.
@@ -89,6 +113,35 @@ public:
     Q_INVOKABLE void stopRecord();
 
     QString adbConnectionSerial() const override { return m_serial; }
+
+    // Remembered choices of this phone (kept per serial across restarts).
+    bool isAudioEnabled() const;
+    Q_INVOKABLE void setEnableAudio(bool enableAudio);
+    KeyMappingProfile *currentKeyMappingProfile() const override;
+    Q_INVOKABLE void setCurrentKeyMappingProfile(KeyMappingProfile *profile);
+    MacroProfile *currentMacroProfile() const;
+    Q_INVOKABLE void setCurrentMacroProfile(MacroProfile *profile);
+    QString currentAutomationProfilePath() const { return m_currentAutomationProfilePath; }
+    QString currentAutomationProfileName() const { return m_currentAutomationProfileName; }
+    Q_INVOKABLE void setCurrentAutomationProfile(const QString &profilePath, const QString &profileName);
+    Q_INVOKABLE void setNickName(const QString &nickname);
+
+    // Mouse-look release state shared by the phone's views; only stored and signalled.
+    bool mouseLookReleaseModeEnabled() const { return m_mouseLookReleaseModeEnabled; }
+    bool mouseLookRuntimeEnabled() const { return m_mouseLookRuntimeEnabled; }
+    QVariantMap mouseLookReleaseArmedKeys() const { return m_mouseLookReleaseArmedKeys; }
+    QString mouseLookPendingRenableKey() const { return m_mouseLookPendingRenableKey; }
+    Q_INVOKABLE void setMouseLookReleaseModeEnabled(bool enabled);
+    Q_INVOKABLE void setMouseLookRuntimeEnabled(bool enabled);
+    Q_INVOKABLE void setMouseLookReleaseArmedKeys(const QVariantMap &armedKeys);
+    Q_INVOKABLE void setMouseLookPendingRenableKey(const QString &bindingKey);
+    Q_INVOKABLE void setMouseLookReleaseState(bool releaseModeEnabled, bool runtimeEnabled,
+                                              const QVariantMap &armedKeys, const QString &pendingRenableKey);
+
+    // ControllerOwner.
+    bool macroRecording() const override;
+    bool recordMacroMouseEvent(int trackId, int eventType, double xRatio, double yRatio,
+                               const QString &source) override;
     bool running() const { return m_server != nullptr; }
     bool isBigView() const { return m_isBigView; }
     bool isHostDevice() const { return m_isHostDevice; }
@@ -106,7 +159,7 @@ public:
     AudioDemuxer *audioDemuxer() const override { return m_audioDemuxer; }
     // Recording: asks the phone for a new configuration packet and key frame.
     void requestKeyFrame() override;
-    QSize showSize() const { return m_showSize; }
+    QSize showSize() const override { return m_showSize; }
 
     // Launch parameters.
     ServerParams *serverParamsSmallView() const { return m_serverParamsSmallView; }
@@ -194,8 +247,29 @@ Q_SIGNALS:
     void deviceClipboardTextReceived(const QString &text);
     void clipboardAckReceived(qulonglong sequence);
     void adbCompatibilityChanged();
+    void isAudioEnabledChanged();
+    void currentKeyMappingProfileChanged();
+    void currentMacroProfileChanged();
+    void currentAutomationProfileChanged();
+    void nickNameChanged();
+    void mouseLookReleaseStateChanged();
 
 private:
+    void restoreAudioSelection();
+    void restoreKeyMappingSelection();
+    void restoreMacroSelection();
+    void restoreAutomationProfileSelection();
+    void saveAudioSelection();
+    void saveKeyMappingSelection();
+    void saveMacroSelection();
+    void saveAutomationProfileSelection();
+    void makeKeyMappingProfileCurrent(KeyMappingProfile *profile);
+    void handleKeyMappingProfileDestroyed();
+    void watchMacroProfile(MacroProfile *profile, bool withMessage);
+    void handleMacroProfileDestroyed(bool withMessage);
+    // Where mouse-look capture on the desktop ends; releasePointer also lifts
+    // the phone's finger.
+    void endMouseLookCapture(bool releasePointer);
     void dropController();
     void handleInstalledPackagesFinished();
 
@@ -209,6 +283,18 @@ private:
     QSize m_frameSize{0, 0};
 
     QPointer<Controller> m_controller;
+
+    QPointer<KeyMappingProfile> m_currentKeyMappingProfile;
+    QMetaObject::Connection m_keyMappingProfileWatch;
+    QPointer<MacroProfile> m_currentMacroProfile;
+    QMetaObject::Connection m_macroProfileWatch;
+    QString m_currentAutomationProfilePath;
+    QString m_currentAutomationProfileName;
+
+    bool m_mouseLookReleaseModeEnabled = false;
+    bool m_mouseLookRuntimeEnabled = true;
+    QVariantMap m_mouseLookReleaseArmedKeys;
+    QString m_mouseLookPendingRenableKey;
 
     QFutureWatcher<QStringList> *m_installedPackagesWatcher = nullptr;
     QStringList m_installedPackages;

@@ -1,0 +1,166 @@
+// The key-mapping hooks: every desktop input aimed at the phone's key
+// mapping is observed, announced and handed to the phone's handler; and the
+// release of everything the phone holds for the desktop.
+#include "device/control/Controller.h"
+
+#include "app/KorvanLogging.h"
+#include "app/LogCategories.h"
+#include "device/control/ControllerOwner.h"
+#include "device/control/ControllerViewSize.h"
+#include "device/input/GamepadNames.h"
+#include "keymapping/KeyMappingHandler.h"
+
+#include <QtCore/QDebug>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kKeyPress = 6;
+constexpr int kMouseButtonPressed = 2;
+constexpr int kMouseButtonReleased = 3;
+constexpr int kGamepadButtonDown = 0;
+constexpr float kAxisManualThreshold = 0.15f;
+// Mapping buttons of the wheel.
+constexpr int kWheelUpButton = 6;
+constexpr int kWheelDownButton = 7;
+constexpr qint64 kMotionLineIntervalMs = 250;
+
+// One throttle for all phones. Monotonic, so that a wall-clock step back
+// cannot silence the lines.
+bool motionLineDue(QElapsedTimer &clock)
+{
+    if (clock.isValid() && clock.elapsed() < kMotionLineIntervalMs)
+        return false;
+    clock.start();
+    return true;
+}
+
+QElapsedTimer &motionRouteClock()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+
+QElapsedTimer &motionResultClock()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+
+ControlObservation observation(qint32 kind, qint32 phase, qint32 code)
+{
+    ControlObservation event;
+    event.kind = kind;
+    event.phase = phase;
+    event.code = code;
+    return event;
+}
+
+} // namespace
+
+bool Controller::handleKeyMapping(int eventType, int key, int modifiers, const QString &text, bool isAutoRepeat)
+{
+    ControlObservation event = observation(ControlObservationKind::Key, eventType, key);
+    event.modifiers = modifiers;
+    event.repeat = isAutoRepeat;
+    Q_EMIT inputObserved(event);
+    if (eventType == kKeyPress && !isAutoRepeat)
+        Q_EMIT manualControlStarted();
+    return m_keyMappingHandler->handleKeyMapping(eventType, key, modifiers, text, isAutoRepeat);
+}
+
+bool Controller::handleKeyMapping(int eventType, int key, int modifiers, const QString &text)
+{
+    return handleKeyMapping(eventType, key, modifiers, text, false);
+}
+
+bool Controller::handleMouseButtonMapping(int button, bool pressed)
+{
+    Q_EMIT inputObserved(observation(ControlObservationKind::MouseButton,
+                                     pressed ? kMouseButtonPressed : kMouseButtonReleased, button));
+    if (pressed)
+        Q_EMIT manualControlStarted();
+    return m_keyMappingHandler->handleMouseButtonMapping(button, pressed);
+}
+
+bool Controller::handleMouseWheelMapping(double angleDeltaY, double x, double y, double showWidth,
+                                         double showHeight)
+{
+    const QSize size = roundedViewSize(showWidth, showHeight);
+    if (!validViewSize(size) || angleDeltaY == 0)
+        return false;
+    const int button = angleDeltaY > 0 ? kWheelUpButton : kWheelDownButton;
+    return m_keyMappingHandler->handleMouseWheelMapping(button, QPointF(x, y), size, std::abs(angleDeltaY));
+}
+
+bool Controller::handleGamepadButtonMapping(int action, int button)
+{
+    Q_EMIT inputObserved(observation(ControlObservationKind::GamepadButton, action, button));
+    if (action == kGamepadButtonDown)
+        Q_EMIT manualControlStarted();
+    // The phone's handler maps no game-controller buttons yet.
+    return false;
+}
+
+bool Controller::handleGamepadAxisMapping(int axis, float value)
+{
+    ControlObservation event = observation(ControlObservationKind::GamepadAxis, 0, axis);
+    event.value = value;
+    Q_EMIT inputObserved(event);
+    if (std::abs(value) > kAxisManualThreshold)
+        Q_EMIT manualControlStarted();
+    // The phone's handler maps no game-controller sticks yet.
+    return false;
+}
+
+bool Controller::handleGamepadMotionMapping(int source, float yawRate, float pitchRate, float rollRate,
+                                            qlonglong timestamp)
+{
+    const QString sourceName = gamepadMotionSourceName(source);
+    KV_DEBUG(logGamepad) << "Controller::handleGamepadMotionMapping"
+                         << "source" << sourceName << "yawRate" << yawRate << "pitchRate" << pitchRate
+                         << "rollRate" << rollRate << "timestamp" << timestamp;
+    if (motionLineDue(motionRouteClock()))
+        qInfo() << "GamepadMotionController route"
+                << "source" << sourceName << "yaw" << yawRate << "pitch" << pitchRate << "timestamp"
+                << timestamp;
+    // The phone's handler has no motion camera yet: nothing handles the sample.
+    const bool handled = false;
+    if (motionLineDue(motionResultClock()))
+        qInfo() << "GamepadMotionController result"
+                << "source" << sourceName << "handled" << handled;
+    return handled;
+}
+
+bool Controller::replayMacroGamepadAxis(int axis, float value)
+{
+    Q_UNUSED(axis);
+    Q_UNUSED(value);
+    // The phone's handler maps no game-controller sticks yet.
+    return false;
+}
+
+void Controller::releaseAllHeldMappings()
+{
+    releaseHeld(false);
+}
+
+void Controller::releaseAllHeldMappingsPreservingMouseLook()
+{
+    releaseHeld(true);
+}
+
+void Controller::releaseHeld(bool keepMouseLook)
+{
+    // A playing macro keeps its track touches, its pointer ids and the pool.
+    const bool macroPlaying = m_owner && m_owner->isMacroPlaying();
+    cancelSwipe();
+    releaseNaturalPointer(true);
+    if (!keepMouseLook)
+        endMouseLook(true);
+    releasePinchPointers(true);
+    if (!macroPlaying)
+        releaseMacroTrackPointers(true);
+    m_keyMappingHandler->releaseAllHeldMappings(!macroPlaying);
+}
