@@ -381,8 +381,8 @@ std::optional<FakeWebService::Reply> FakeWebService::answerAccount(const QByteAr
             return refusal;
         CommunityItem item{QStringLiteral("item-%1").arg(m_communityItems.size() + 1),
                            body.value(QStringLiteral("kind")).toString(), body.value(QStringLiteral("name")).toString(),
-                           body.value(QStringLiteral("content")).toString(), *owner};
-        if (item.name.isEmpty() || item.content.isEmpty())
+                           body.value(QStringLiteral("content")), *owner};
+        if (item.name.isEmpty() || item.content.isUndefined() || item.content.isNull())
             return fail(400, 1001, QStringLiteral("name and content required"));
         m_communityItems.append(item);
         return ok(QJsonObject{{QStringLiteral("id"), item.id}});

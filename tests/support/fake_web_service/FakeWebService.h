@@ -66,7 +66,7 @@ public:
         QString id;
         QString kind; // "mapping", "macro" or "script"
         QString name;
-        QString content;
+        QJsonValue content; // a key map or macro object, a script's text
         QString author;
     };
 
