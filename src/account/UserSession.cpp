@@ -181,16 +181,8 @@ void UserSession::refreshAccessTokenAsync()
         const bool refused = response.code != 0;
         qCWarning(logNet) << "Access token refresh failed:" << response.code << response.message
                           << (refused ? "(signing out)" : "(session kept)");
-        if (refused) {
-            const bool wasSignedIn = !m_userId.isEmpty();
-            m_userId.clear();
-            m_userEmail.clear();
-            m_accessToken.clear();
-            m_refreshToken.clear();
-            clearStored();
-            if (wasSignedIn)
-                Q_EMIT loginStateChanged();
-        }
+        if (refused)
+            signOut();
         finishRefresh(false);
     });
     request->sendRequest(QLatin1String(KorvanBuildConfig::kRefreshPath),

@@ -1,4 +1,4 @@
-#include "KeyringSession.h"
+#include "AccountTestEnvironment.h"
 #include "KorvanBuildConfig.h"
 #include "account/Authentication.h"
 #include "account/CurrentMachine.h"
@@ -39,8 +39,8 @@ class MachineConfigBackupTest : public QObject
 {
     Q_OBJECT
 
-    KeyringSession m_keyring;
-    FakeWebService m_service;
+    AccountTestEnvironment m_env;
+    FakeWebService &m_service = m_env.service;
     QTemporaryDir m_dataRoot;
 
     QStringList uploadedPaths(qsizetype from) const
@@ -53,25 +53,15 @@ class MachineConfigBackupTest : public QObject
         return paths;
     }
 
-    void signIn()
-    {
-        QSignalSpy finished(Authentication::instance(), &Authentication::loginFinished);
-        Authentication::instance()->login_async(QLatin1String(kEmail), QLatin1String(kPassword));
-        QVERIFY(finished.wait(10000));
-        QVERIFY(finished.first().at(0).toBool());
-    }
+    static void signIn() { QVERIFY(AccountTestEnvironment::signIn(QLatin1String(kEmail), QLatin1String(kPassword))); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         if (!KeyringSession::available())
             QSKIP("dbus-daemon or gnome-keyring-daemon is not installed");
-        const QString error = m_keyring.start();
+        const QString error = m_env.start(QLatin1String(kEmail), QLatin1String(kPassword));
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        UserSession::setDefaultCredentialStore(CredentialStore::createPlatformStore(QStringLiteral("Korvan-Veviv-Test")));
-        QVERIFY(m_service.listen());
-        qputenv("KORVAN_API_BASE_URL", m_service.baseUrl().toUtf8());
-        m_service.addAccount(QLatin1String(kEmail), QLatin1String(kPassword));
         QVERIFY(m_dataRoot.isValid());
         AppConfig::instance()->setDataRootPath(m_dataRoot.path());
         const QDir root(m_dataRoot.path());

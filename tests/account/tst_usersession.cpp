@@ -1,4 +1,4 @@
-#include "KeyringSession.h"
+#include "AccountTestEnvironment.h"
 #include "KorvanBuildConfig.h"
 #include "account/Authentication.h"
 #include "account/KVRequest.h"
@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr char kService[] = "Korvan-Veviv-Test";
 constexpr char kEmail[] = "ada@example.com";
 constexpr char kPassword[] = "correct horse 7";
 const QByteArray kMachinesPath = KorvanBuildConfig::kMachinesByEmailPath;
@@ -37,20 +36,14 @@ class UserSessionTest : public QObject
 {
     Q_OBJECT
 
-    KeyringSession m_keyring;
+    AccountTestEnvironment m_env;
+    FakeWebService &m_service = m_env.service;
     std::shared_ptr<CredentialStore> m_store;
-    FakeWebService m_service;
     std::unique_ptr<KorvanTest::LogCapture> m_log;
 
     static UserSession *session() { return UserSession::instance(); }
 
-    void signIn()
-    {
-        QSignalSpy finished(Authentication::instance(), &Authentication::loginFinished);
-        Authentication::instance()->login_async(QLatin1String(kEmail), QLatin1String(kPassword));
-        QVERIFY(finished.wait(10000));
-        QVERIFY2(finished.first().at(0).toBool(), qPrintable(finished.first().at(2).toString()));
-    }
+    static void signIn() { QVERIFY(AccountTestEnvironment::signIn(QLatin1String(kEmail), QLatin1String(kPassword))); }
 
     // Every byte of every file under the program's settings folders.
     static QByteArray settingsFiles()
@@ -80,13 +73,9 @@ private Q_SLOTS:
     {
         if (!KeyringSession::available())
             QSKIP("dbus-daemon or gnome-keyring-daemon is not installed");
-        const QString error = m_keyring.start();
+        const QString error = m_env.start(QLatin1String(kEmail), QLatin1String(kPassword));
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        m_store = CredentialStore::createPlatformStore(QLatin1String(kService));
-        UserSession::setDefaultCredentialStore(m_store);
-        QVERIFY(m_service.listen());
-        qputenv("KORVAN_API_BASE_URL", m_service.baseUrl().toUtf8());
-        m_service.addAccount(QLatin1String(kEmail), QLatin1String(kPassword));
+        m_store = CredentialStore::createPlatformStore(QLatin1String(AccountTestEnvironment::kCredentialService));
         KorvanLogging::setDiagnosticsEnabled(true);
         m_log = std::make_unique<KorvanTest::LogCapture>();
     }

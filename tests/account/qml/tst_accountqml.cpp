@@ -1,6 +1,6 @@
 // The account documents under a real scene graph, against the stand-in web
 // service and a real keyring.
-#include "account/KeyringSession.h"
+#include "account/AccountTestEnvironment.h"
 #include "account/UserSession.h"
 #include "app/AppConfig.h"
 #include "platform/CredentialStore.h"
@@ -35,16 +35,11 @@ class Setup : public QObject
 public Q_SLOTS:
     void applicationAvailable()
     {
-        const QString error = m_keyring.start();
+        const QString error = m_env.start(QStringLiteral("ada@example.com"), QStringLiteral("correct-horse"));
         if (!error.isEmpty())
-            qFatal("keyring: %s", qPrintable(error));
-        UserSession::setDefaultCredentialStore(CredentialStore::createPlatformStore(QStringLiteral("Korvan-Veviv-Test")));
-        if (!m_service.listen())
-            qFatal("the stand-in web service cannot listen");
-        qputenv("KORVAN_API_BASE_URL", m_service.baseUrl().toUtf8());
-        m_service.addAccount(QStringLiteral("ada@example.com"), QStringLiteral("correct-horse"));
-        m_service.addCommunityItem({"map-1", "mapping", "Racing", QJsonObject{{"mappings", QJsonArray{}}}, "lena"});
-        m_service.addCommunityItem({"map-2", "mapping", "Farm tap", QJsonObject{{"mappings", QJsonArray{}}}, "omar"});
+            qFatal("account services: %s", qPrintable(error));
+        m_env.service.addCommunityItem({"map-1", "mapping", "Racing", QJsonObject{{"mappings", QJsonArray{}}}, "lena"});
+        m_env.service.addCommunityItem({"map-2", "mapping", "Farm tap", QJsonObject{{"mappings", QJsonArray{}}}, "omar"});
         KorvanQml::registerInterfaceTypes();
         qmlRegisterSingletonInstance("KorvanAccountTest", 1, 0, "TestSupport", &m_support);
     }
@@ -52,8 +47,7 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
 
 private:
-    KeyringSession m_keyring;
-    FakeWebService m_service;
+    AccountTestEnvironment m_env;
     TestSupport m_support;
 };
 
