@@ -2,6 +2,7 @@
 
 #include "KorvanBuildConfig.h"
 #include "account/KVRequestFormat.h"
+#include "account/UserSession.h"
 #include "app/AppConfig.h"
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
@@ -28,14 +29,25 @@ QByteArray KVRequest::signingKey()
 
 void KVRequest::sendRequest(const QString &path, const QJsonObject &body, const QString &method, const QString &token)
 {
-    const std::optional<QByteArray> verb = KVRequestFormat::httpVerb(method);
-    if (!verb) {
+    if (!KVRequestFormat::httpVerb(method)) {
         qCWarning(logNet) << "Request not sent: unknown method" << method;
         return;
     }
-    const QUrl url = KVRequestFormat::requestUrl(AppConfig::instance()->getApiBaseUrl(), path);
+    m_path = path;
+    m_body = body;
+    m_method = method;
+    m_token = token;
+    m_renewed = false;
+    send();
+}
+
+void KVRequest::send()
+{
+    const std::optional<QByteArray> verb = KVRequestFormat::httpVerb(m_method);
+    const QString &token = m_token;
+    const QUrl url = KVRequestFormat::requestUrl(AppConfig::instance()->getApiBaseUrl(), m_path);
     const QByteArray payload =
-        KVRequestFormat::carriesBody(method) ? QJsonDocument(body).toJson(QJsonDocument::Compact) : QByteArray();
+        KVRequestFormat::carriesBody(m_method) ? QJsonDocument(m_body).toJson(QJsonDocument::Compact) : QByteArray();
     const QByteArray timestamp = QByteArray::number(QDateTime::currentSecsSinceEpoch());
 
     QNetworkRequest request(url);
@@ -62,11 +74,12 @@ void KVRequest::sendRequest(const QString &path, const QJsonObject &body, const 
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, method] { handleReply(reply, method); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { handleReply(reply); });
 }
 
-void KVRequest::handleReply(QNetworkReply *reply, const QString &method)
+void KVRequest::handleReply(QNetworkReply *reply)
 {
+    const QString &method = m_method;
     reply->deleteLater();
     if (!m_replyTooLarge)
         m_replyBody += reply->readAll();
@@ -81,8 +94,20 @@ void KVRequest::handleReply(QNetworkReply *reply, const QString &method)
                           << "networkError:" << reply->error() << "code:" << response.code
                           << "message:" << response.message;
     }
-    // Refreshing an expired session and repeating the request belongs to the
-    // signed-in session; until it exists every answer is reported as it came.
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!ok && !m_renewed && !m_token.isEmpty() && KVRequestFormat::isExpiredSignIn(httpStatus, response)) {
+        m_renewed = true;
+        qCInfo(logNet) << "Sign-in expired; renewing the session and repeating the request";
+        UserSession::instance()->renewAccessToken(m_token, this, [this, response](bool renewed, const QString &token) {
+            if (!renewed) {
+                Q_EMIT requestFinished(false, response);
+                return;
+            }
+            m_token = token;
+            send();
+        });
+        return;
+    }
     Q_EMIT requestFinished(ok, response);
 }
 

@@ -42,7 +42,14 @@ Q_SIGNALS:
     void requestFinished(bool success, const APIResponse &apiResponse);
 
 private:
-    void handleReply(QNetworkReply *reply, const QString &method);
+    void send();
+    void handleReply(QNetworkReply *reply);
+
+    QString m_path;
+    QJsonObject m_body;
+    QString m_method;
+    QString m_token;
+    bool m_renewed = false;
 
     QNetworkAccessManager *m_network = nullptr;
     QByteArray m_replyBody;

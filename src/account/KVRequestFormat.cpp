@@ -83,4 +83,13 @@ QString redactedAddress(const QUrl &url)
     return text;
 }
 
+bool isExpiredSignIn(int httpStatus, const APIResponse &response)
+{
+    const QString message = response.message.trimmed().toLower();
+    if (httpStatus != 401 || message.contains(QLatin1String("signature"))
+        || message.contains(QLatin1String("timestamp")) || message.contains(QLatin1String("time stamp")))
+        return false;
+    return response.code == kExpiredSignInCode || message == QLatin1String("unauthorized");
+}
+
 } // namespace KVRequestFormat

@@ -17,6 +17,8 @@ inline constexpr char kContentType[] = "application/json";
 inline constexpr char kTimestampHeader[] = "X-Timestamp";
 inline constexpr char kSignatureHeader[] = "X-Signature";
 inline constexpr char kAuthorizationHeader[] = "Authorization";
+// The service's code for an expired or invalid sign-in.
+inline constexpr int kExpiredSignInCode = 2009;
 // No reply of the service is larger; a bigger one is refused.
 inline constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
 // A request that moves no byte for this long is aborted.
@@ -43,6 +45,11 @@ QByteArray requestTarget(const QUrl &url);
 // Reads the envelope of a reply body. `networkOk` false and no message in the
 // body gives the translated network-error text with code 0.
 APIResponse parseEnvelope(const QByteArray &body, bool networkOk);
+
+// An answer that means the sign-in expired: HTTP 401 with the code 2009 or
+// the message "unauthorized" (any case), unless the message names the
+// signature or the time stamp (a clock or version problem no new token mends).
+bool isExpiredSignIn(int httpStatus, const APIResponse &response);
 
 // The address with its query replaced by "?…", for logs.
 QString redactedAddress(const QUrl &url);

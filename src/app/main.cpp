@@ -1,5 +1,6 @@
 #include "KorvanBuildConfig.h"
 #include "account/KVRequest.h"
+#include "account/MachineConfigBackupManager.h"
 #include "app/AppConfig.h"
 #include "app/DesktopUpdateManager.h"
 #include "app/GStreamerSetup.h"
@@ -225,6 +226,7 @@ int main(int argc, char **argv)
                          engine->load(mainUrl);
                          mainWindowLaunched = true;
                          releaseWindows(previous);
+                         MachineConfigBackupManager::instance()->scheduleStartupScan();
                      });
 
     auto dataGate = std::make_unique<StartupDataAccessController>(config->getDataRootPath());
@@ -281,6 +283,7 @@ int main(int argc, char **argv)
         [&mainWindowLaunched] {
             if (!mainWindowLaunched)
                 return;
+            MachineConfigBackupManager::instance()->requestBestEffortUpload();
             KV_DEBUG(logDevice) << "Cleaning up adb processes...";
             if (adbKillServer())
                 KV_DEBUG(logDevice) << "ADB server killed successfully";

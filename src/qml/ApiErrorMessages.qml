@@ -3,8 +3,11 @@ import QtQuick
 
 // Texts for the error answers of the web service.
 QtObject {
-    // The service's error codes with their texts, by numeric code.
-    readonly property var codeMessages: ({})
+    // The service's error codes with their texts, by numeric code; marked for
+    // translation here and translated where they are shown.
+    readonly property var codeMessages: ({
+        2009: QT_TR_NOOP("Your sign-in has expired. Please sign in again.")
+    })
 
     function _normalized(backendMessage) {
         if (backendMessage === undefined || backendMessage === null)

@@ -1,5 +1,11 @@
 #include "qml/KorvanQmlRegistration.h"
 
+#include "account/Authentication.h"
+#include "account/CurrentMachine.h"
+#include "account/MachineInfo.h"
+#include "account/MachineManager.h"
+#include "account/ScriptCommunity.h"
+#include "account/UserSession.h"
 #include "app/AppConfig.h"
 #include "app/AppInfo.h"
 #include "app/ClipboardHelper.h"
@@ -96,6 +102,8 @@ void registerInterfaceTypes(ColorManager *colorManager)
     qRegisterMetaType<AppInfo>();
     qRegisterMetaType<ADBDeviceInfo>();
     qRegisterMetaType<DeviceInfo>();
+    qRegisterMetaType<MachineInfo>("MachineInfo");
+    qRegisterMetaType<QList<MachineInfo>>("QList<MachineInfo>");
 
     // Singletons, each the process-wide instance.
     registerProgramSingleton<AppConfig>("AppConfig", &AppConfig::instance);
@@ -109,12 +117,17 @@ void registerInterfaceTypes(ColorManager *colorManager)
     registerProgramSingleton<DeviceSettings>("DeviceSettings", &DeviceSettings::instance);
     registerProgramSingleton<ColorManager>("ColorManager", &colorManagerInstance);
     registerProgramSingleton<WindowGeometryBridge>("WindowGeometryBridge", &WindowGeometryBridge::instance);
+    registerProgramSingleton<Authentication>("Authentication", &Authentication::instance);
+    registerProgramSingleton<UserSession>("UserSession", &UserSession::instance);
+    registerProgramSingleton<MachineManager>("MachineManager", &MachineManager::instance);
+    registerProgramSingleton<CurrentMachine>("CurrentMachine", &CurrentMachine::instance);
     registerProgramSingleton<ClipboardHelper>("ClipboardHelper", &ClipboardHelper::instance);
     registerProgramSingleton<KeyMappingProfileManager>("KeyMappingProfileManager",
                                                        &KeyMappingProfileManager::instance);
     registerProgramSingleton<MacroManager>("MacroManager", &MacroManager::instance);
     registerApplicationSingleton<MacosGamepadManager>("GlobalGamepadManager");
     registerApplicationSingleton<MacosGamepadInputAdapter>("GlobalGamepadInputAdapter");
+    registerProgramSingleton<ScriptCommunity>("ScriptCommunity", &ScriptCommunity::instance);
 }
 
 } // namespace KorvanQml

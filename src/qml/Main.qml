@@ -15,6 +15,44 @@ ApplicationWindow {
     title: qsTr("Korvan Veviv")
     color: Theme.surfaceApp
 
+    // The account entry of the top bar.
+    KVButton {
+        id: accountButton
+        objectName: "accountButton"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 10
+        text: UserSession.isLoggedIn ? UserSession.userEmail : qsTr("Sign In")
+        onClicked: {
+            if (UserSession.isLoggedIn)
+                accountMenu.popup(accountButton, 0, accountButton.height)
+            else
+                memberLoginDialog.openForSignIn()
+        }
+    }
+
+    Menu {
+        id: accountMenu
+        MenuItem {
+            text: qsTr("Script Community")
+            onTriggered: scriptCommunityWindow.show()
+        }
+        MenuItem {
+            text: qsTr("Sign Out")
+            onTriggered: Authentication.logout()
+        }
+    }
+
+    MemberLoginDialog {
+        id: memberLoginDialog
+        objectName: "memberLoginDialog"
+    }
+
+    ScriptCommunityWindow {
+        id: scriptCommunityWindow
+        requestSignIn: function() { memberLoginDialog.openForSignIn() }
+    }
+
     Column {
         anchors.centerIn: parent
         spacing: 8
