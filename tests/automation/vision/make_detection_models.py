@@ -92,7 +92,7 @@ def realistic_model(path):
     """Stride-2 convolutions from a 640x640 image to a raw 80-class output of
     6400 anchors, at roughly the cost of a small real detector."""
     rng = np.random.default_rng(7)
-    channels = [3, 16, 32, 64]
+    channels = [3, 32, 64, 128]
     nodes = []
     initializers = []
     source = "images"
@@ -104,7 +104,7 @@ def realistic_model(path):
                                       strides=[2, 2], pads=[1, 1, 1, 1], kernel_shape=[3, 3]))
         nodes.append(helper.make_node("Relu", ["c%d" % index], ["r%d" % index]))
         source = "r%d" % index
-    head = rng.normal(0, 0.05, (84, 64, 1, 1)).astype(np.float32)
+    head = rng.normal(0, 0.05, (84, 128, 1, 1)).astype(np.float32)
     # Class scores start low, as on a frame without the objects.
     head_bias = np.concatenate([np.zeros(4), np.full(80, -6.0)]).astype(np.float32)
     initializers += [numpy_helper.from_array(head, "wh"), numpy_helper.from_array(head_bias, "bh")]
