@@ -245,7 +245,9 @@ std::shared_ptr<CachedYoloSession> cachedSession(const KorvanZizoModelAsset &mod
 // memory for the common 8-bit layouts.
 struct Letterbox
 {
-    std::vector<float> planes;
+    // The calling thread's buffer, reused from call to call: a fresh
+    // 640x640x3 float block costs page faults on every call.
+    std::vector<float> &planes;
     double scale = 1.0;
     double padX = 0.0;
     double padY = 0.0;
@@ -253,7 +255,8 @@ struct Letterbox
 
 Letterbox letterbox(const QImage &frame, const QRect &search, const QSize &target)
 {
-    Letterbox box;
+    thread_local std::vector<float> buffer;
+    Letterbox box{buffer};
     const int tw = target.width();
     const int th = target.height();
     const std::size_t planeSize = std::size_t(tw) * std::size_t(th);
