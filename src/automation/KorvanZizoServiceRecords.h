@@ -61,7 +61,8 @@ struct KorvanZizoVisionDetectionCandidate
     bool detected = false;
     double score = 0.0;
     QRect box;
-    QPoint click;
+    // ((left + right) / 2, (top + bottom) / 2), integer halves.
+    QPoint center;
     QSize frameSize;
 };
 
@@ -81,24 +82,33 @@ struct KorvanZizoNavigationSafety
     bool hasProjectedMapPosition = false;
 };
 
+// One detection request: the best candidate's values, the searched region
+// (frame pixels) and the region asked for (screen ratios, as passed), and the
+// time of each stage (0 for a stage that did not run).
 struct KorvanZizoVisionDetectResult
 {
     bool detected = false;
     QString modelId;
     QString className;
+    int classId = -1;
     double score = 0.0;
     QRect box;
-    QPoint click;
+    QPoint center;
     QSize frameSize;
     QRect searchRect;
-    QRectF ratioRect;
+    QRectF roi;
     qint64 elapsedMs = 0;
-    int attempts = 1;
+    qint64 sessionLoadMs = 0;
+    qint64 preprocessMs = 0;
+    qint64 inferenceMs = 0;
+    qint64 postprocessMs = 0;
+    bool sessionCacheHit = false;
+    int attempts = 0;
     QString errorMessage;
     QList<KorvanZizoVisionDetectionCandidate> candidates;
     QList<NavigationIsolationTarget> isolationTargets;
     KorvanZizoNavigationSafety navigationSafety;
-    QJsonObject metadata;
+    QJsonObject details;
 };
 
 // One recognised text segment; rect has inclusive frame-pixel edges.

@@ -139,7 +139,7 @@ void addVisionDetectOutput(QJsonObject &data, const KorvanZizoStepDetail &step)
             {QStringLiteral("detected"), detection.detected},
             {QStringLiteral("score"), detection.score},
         };
-        insertRatioCenter(item, detection.click, detection.frameSize);
+        insertRatioCenter(item, detection.center, detection.frameSize);
         insertInclusiveBox(item, detection.box, detection.frameSize);
         items.append(item);
     }

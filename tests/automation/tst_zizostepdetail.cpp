@@ -145,7 +145,7 @@ private Q_SLOTS:
         detection.selected = detection.detected = true;
         detection.score = 0.7;
         detection.box = QRect(QPoint(10, 20), QPoint(19, 29));
-        detection.click = QPoint(15, 25);
+        detection.center = QPoint(15, 25);
         detection.frameSize = QSize(100, 100);
         step.detections = {detection};
         const QJsonObject undetected = stepDetailOutput(step);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QPoint>
+#include <QtCore/QRect>
+#include <QtCore/QRectF>
+#include <QtCore/QSize>
+#include <QtCore/QString>
+
+// JSON pieces shared by the Zizo flow tools: failure objects, sizes and
+// rectangles in frame pixels and in frame ratios, and model descriptions.
+namespace KorvanZizo {
+
+struct KorvanZizoModelAsset;
+
+QJsonObject mcpFailureObject(const QString &errorMessage);
+QJsonObject mcpDeviceFailureObject(const QString &deviceSerial, const QString &errorMessage);
+// The root object of a JSON file; an empty object and, when asked for, the
+// reason on failure.
+QJsonObject readJsonObjectFile(const QString &path, QString *errorMessage = nullptr);
+QJsonObject sizeObject(const QSize &size);
+// {"x", "y", "width", "height"}, inclusive right and bottom pixels.
+QJsonObject pixelRectObject(const QRect &rect);
+// An empty object gives the default; a member that is missing or not a
+// number takes the default's value. Nothing is clamped.
+QRectF ratioRectFromJson(const QJsonObject &object, const QRectF &defaultRect);
+// Nearest pixels, halves away from zero, cut to the frame; a ratio without
+// width or height is the whole frame; an empty frame gives an empty rectangle.
+QRect ocrRegionPixelRect(const QSize &frameSize, const QRectF &roi);
+// Ratios of the frame; an empty object when the frame has no area.
+QJsonObject frameRatioRectObject(const QRect &rect, const QSize &frameSize);
+QJsonObject frameRatioPointObject(const QPoint &point, const QSize &frameSize);
+// The model's description with a safe subset of its configuration.
+QJsonObject modelInfoObject(const KorvanZizoModelAsset &model);
+
+} // namespace KorvanZizo
