@@ -19,8 +19,11 @@
 #include "device/video/YuvRhiItem.h"
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/KeyMappingProfileManager.h"
+#include "macro/CommonPhrase.h"
+#include "macro/CommonPhraseManager.h"
 #include "macro/MacroManager.h"
 #include "macro/MacroProfile.h"
+#include "macro/PhraseCategory.h"
 
 #include <QtQml/QJSEngine>
 #include <QtQml/QQmlEngine>
@@ -65,6 +68,8 @@ void registerInterfaceTypes(ColorManager *colorManager)
     qmlRegisterType<KeyMappingProfile>(kUri, kVersionMajor, kVersionMinor, "KeyMappingProfile");
     qmlRegisterType<ServerParams>(kUri, kVersionMajor, kVersionMinor, "ServerParams");
     qmlRegisterType<MacroProfile>(kUri, kVersionMajor, kVersionMinor, "MacroProfile");
+    qmlRegisterType<CommonPhrase>(kUri, kVersionMajor, kVersionMinor, "CommonPhrase");
+    qmlRegisterType<PhraseCategory>(kUri, kVersionMajor, kVersionMinor, "PhraseCategory");
 
     // Only the enumerations of the game-controller vocabulary.
     qmlRegisterUncreatableMetaObject(GamepadEnums::staticMetaObject, kUri, kVersionMajor, kVersionMinor,
@@ -96,6 +101,7 @@ void registerInterfaceTypes(ColorManager *colorManager)
     registerProgramSingleton<KeyMappingProfileManager>("KeyMappingProfileManager",
                                                        &KeyMappingProfileManager::instance);
     registerProgramSingleton<MacroManager>("MacroManager", &MacroManager::instance);
+    registerProgramSingleton<CommonPhraseManager>("CommonPhraseManager", &CommonPhraseManager::instance);
 }
 
 } // namespace KorvanQml
