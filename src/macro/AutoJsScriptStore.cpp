@@ -1,5 +1,7 @@
 #include "AutoJsScriptStore.h"
 
+#include "NumberedName.h"
+
 #include "app/AppConfig.h"
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
@@ -9,8 +11,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
-
-#include <limits>
 
 namespace {
 
@@ -64,25 +64,7 @@ QString AutoJsScriptStore::uniqueScriptName(const QString &name) const
     const QStringList taken = scriptNames();
     if (!taken.contains(base))
         return base;
-
-    static const QRegularExpression numbered(QStringLiteral("^(.*)\\s\\((\\d+)\\)$"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-    QString stem = base;
-    int counter = 1;
-    const QRegularExpressionMatch match = numbered.match(base);
-    if (match.hasMatch()) {
-        stem = match.captured(1).trimmed();
-        bool ok = false;
-        const int number = match.captured(2).toInt(&ok);
-        counter = ok && number < std::numeric_limits<int>::max() ? number + 1 : 1;
-    }
-    if (stem.isEmpty())
-        stem = base;
-    QString candidate;
-    do {
-        candidate = QStringLiteral("%1 (%2)").arg(stem).arg(counter++);
-    } while (taken.contains(candidate));
-    return candidate;
+    return numberedFreeName(base, [&taken](const QString &candidate) { return taken.contains(candidate); });
 }
 
 QStringList AutoJsScriptStore::scriptNames() const
