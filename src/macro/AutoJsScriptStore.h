@@ -28,10 +28,10 @@ public:
     // same name; the library's own file is used as it is.
     bool importExternalScript(const QString &path, QString *localName = nullptr, QString *localPath = nullptr) const;
 
-    static QString sanitizeScriptName(const QString &name);
-
 private:
     AutoJsScriptStore() = default;
+
+    static QString sanitizeScriptName(const QString &name);
 
     bool ensureStorageDirectory() const;
     QString uniqueScriptName(const QString &name) const;
