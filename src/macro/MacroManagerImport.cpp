@@ -3,12 +3,12 @@
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
 #include "macro/MacroProfileJson.h"
+#include "macro/NumberedName.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QRegularExpression>
 
 using namespace MacroProfileJson;
 
@@ -32,23 +32,7 @@ QString MacroManager::makeUniqueProfileName(const QString &name) const
         return {};
     if (!hasProfile(trimmed))
         return trimmed;
-    static const QRegularExpression numbered(QStringLiteral("^(.*)\\s\\((\\d+)\\)$"));
-    QString stem = trimmed;
-    qint64 number = 1;
-    const QRegularExpressionMatch match = numbered.match(trimmed);
-    if (match.hasMatch()) {
-        stem = match.captured(1).trimmed();
-        bool ok = false;
-        const int value = match.captured(2).toInt(&ok);
-        number = (ok ? value : 0) + qint64(1);
-    }
-    if (stem.isEmpty())
-        stem = trimmed;
-    for (;; ++number) {
-        const QString candidate = QStringLiteral("%1 (%2)").arg(stem, QString::number(number));
-        if (!hasProfile(candidate))
-            return candidate;
-    }
+    return numberedFreeName(trimmed, [this](const QString &candidate) { return hasProfile(candidate); });
 }
 
 bool MacroManager::importProfileFromJson(const QString &name, const QJsonObject &profileObject, QString *importedName)

@@ -27,8 +27,11 @@
 #include "device/video/YuvRhiItem.h"
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/KeyMappingProfileManager.h"
+#include "macro/CommonPhrase.h"
+#include "macro/CommonPhraseManager.h"
 #include "macro/MacroManager.h"
 #include "macro/MacroProfile.h"
+#include "macro/PhraseCategory.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -88,6 +91,8 @@ void registerInterfaceTypes(ColorManager *colorManager)
     qmlRegisterType<KeyMappingProfile>(kUri, kVersionMajor, kVersionMinor, "KeyMappingProfile");
     qmlRegisterType<ServerParams>(kUri, kVersionMajor, kVersionMinor, "ServerParams");
     qmlRegisterType<MacroProfile>(kUri, kVersionMajor, kVersionMinor, "MacroProfile");
+    qmlRegisterType<CommonPhrase>(kUri, kVersionMajor, kVersionMinor, "CommonPhrase");
+    qmlRegisterType<PhraseCategory>(kUri, kVersionMajor, kVersionMinor, "PhraseCategory");
 
     // Only the enumerations of the game-controller vocabulary.
     qmlRegisterUncreatableMetaObject(GamepadEnums::staticMetaObject, kUri, kVersionMajor, kVersionMinor,
@@ -128,6 +133,7 @@ void registerInterfaceTypes(ColorManager *colorManager)
     registerApplicationSingleton<MacosGamepadManager>("GlobalGamepadManager");
     registerApplicationSingleton<MacosGamepadInputAdapter>("GlobalGamepadInputAdapter");
     registerProgramSingleton<ScriptCommunity>("ScriptCommunity", &ScriptCommunity::instance);
+    registerProgramSingleton<CommonPhraseManager>("CommonPhraseManager", &CommonPhraseManager::instance);
 }
 
 } // namespace KorvanQml

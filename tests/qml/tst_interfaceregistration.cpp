@@ -5,6 +5,7 @@
 #include "app/DeviceSettings.h"
 #include "app/WindowGeometryBridge.h"
 #include "keymapping/KeyMappingProfileManager.h"
+#include "macro/CommonPhraseManager.h"
 #include "macro/MacroManager.h"
 #include "qml/KorvanQmlRegistration.h"
 #include "support/KorvanGuiTestMain.h"
@@ -61,6 +62,8 @@ private Q_SLOTS:
         QTest::newRow("KeyMappingProfileManager")
             << QByteArray("KeyMappingProfileManager") << static_cast<QObject *>(KeyMappingProfileManager::instance());
         QTest::newRow("MacroManager") << QByteArray("MacroManager") << static_cast<QObject *>(MacroManager::instance());
+        QTest::newRow("CommonPhraseManager")
+            << QByteArray("CommonPhraseManager") << static_cast<QObject *>(CommonPhraseManager::instance());
     }
     void singletonsAreTheProgramsInstances()
     {
@@ -103,6 +106,9 @@ private Q_SLOTS:
         QTest::newRow("KeyMappingProfile") << QByteArray("KeyMappingProfile {}") << QByteArray("KeyMappingProfile");
         QTest::newRow("MacroProfile") << QByteArray("MacroProfile { name: \"Farm\"; repeatCount: 3 }")
                                       << QByteArray("MacroProfile");
+        QTest::newRow("CommonPhrase") << QByteArray("CommonPhrase { text: \"hello\" }") << QByteArray("CommonPhrase");
+        QTest::newRow("PhraseCategory") << QByteArray("PhraseCategory { name: \"Greetings\" }")
+                                        << QByteArray("PhraseCategory");
         QTest::newRow("YuvRhiItem") << QByteArray("YuvRhiItem {}") << QByteArray("YuvRhiItem");
         QTest::newRow("YuvFboItem") << QByteArray("YuvFboItem {}") << QByteArray("YuvFboItem");
         QTest::newRow("YuvPaintedItem") << QByteArray("YuvPaintedItem {}") << QByteArray("YuvPaintedItem");

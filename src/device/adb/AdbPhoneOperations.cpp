@@ -281,3 +281,14 @@ bool adbForward(const QString &serial, unsigned localPort, unsigned phonePort)
     }
     return true;
 }
+
+bool adbRemoveForward(const QString &serial, unsigned localPort)
+{
+    const QString reply = runAdbCommand(
+        forPhone(serial, {QStringLiteral("forward"), QStringLiteral("--remove"), QStringLiteral("tcp:%1").arg(localPort)}));
+    if (adbReplyHasError(reply)) {
+        adbDebugReply("adb removeForward failed:", reply);
+        return false;
+    }
+    return true;
+}

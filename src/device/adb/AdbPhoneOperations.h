@@ -33,3 +33,5 @@ bool adbSetWallpaper(const QString &serial, const QString &localImagePath);
 bool adbReverse(const QString &serial, const QString &socketName, unsigned localPort);
 bool adbRemoveReverse(const QString &serial, const QString &socketName);
 bool adbForward(const QString &serial, unsigned localPort, unsigned phonePort);
+// Removes the forward of local TCP port localPort ("forward --remove tcp:P").
+bool adbRemoveForward(const QString &serial, unsigned localPort);

@@ -224,6 +224,7 @@ private Q_SLOTS:
         QTest::newRow("reverse") << 1 << QStringList{"-s", "R58M", "reverse", "localabstract:scrcpy_1a2b3c4d", "tcp:27183"};
         QTest::newRow("remove reverse") << 2 << QStringList{"-s", "R58M", "reverse", "--remove", "localabstract:scrcpy_1a2b3c4d"};
         QTest::newRow("forward") << 3 << QStringList{"-s", "R58M", "forward", "tcp:9317", "tcp:9318"};
+        QTest::newRow("remove forward") << 4 << QStringList{"-s", "R58M", "forward", "--remove", "tcp:9317"};
     }
     void simpleCommands()
     {
@@ -234,7 +235,8 @@ private Q_SLOTS:
             case 0: return adbReboot("R58M");
             case 1: return adbReverse("R58M", "scrcpy_1a2b3c4d", 27183);
             case 2: return adbRemoveReverse("R58M", "scrcpy_1a2b3c4d");
-            default: return adbForward("R58M", 9317, 9318);
+            case 3: return adbForward("R58M", 9317, 9318);
+            default: return adbRemoveForward("R58M", 9317);
             }
         };
         {

@@ -38,6 +38,15 @@
 //       --behaviour (the phone's "behaviour"), so the child is the server
 //   shell pkill -f com.genymobile.scrcpy.Server ends the running servers
 //       (exit code 1 when none ran)
+//   forward tcp:P tcp:R                         P then reaches the phone's port R, as
+//       adb's server makes it: a relay process listens on 127.0.0.1:P and joins
+//       each connection to 127.0.0.1:<the phone's "autojsPort"> when R is 7347
+//       (the AutoJS host stand-in); without "autojsPort" nothing listens
+//       behind P, and neither does anything for another R. Recorded in
+//       forward/P with the relay's pid; the relay ends with the scenario.
+//   forward --remove tcp:P                      ends the relay; fails when P is not open
+// A phone with "offline": true answers every command with adb's
+// "error: device 'SERIAL' offline".
 // A phone's "delays" object holds milliseconds to wait before answering, by
 // command: "getprop", "push", "reverse", "pkill".
 // Every call is logged as one line: its arguments as a compact JSON array.
@@ -64,6 +73,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -232,6 +242,157 @@ Reply reverseCommand(const QString &state, const QString &serial, const QStringL
     return {{}, QByteArray("adb: usage: reverse --list | [--no-rebind] REMOTE LOCAL | --remove REMOTE | --remove-all\n"), 1};
 }
 
+// ---- Forwards: a relay process per local port
+
+constexpr quint16 kAutojsHostPort = 7347;
+
+QString forwardPath(const QString &state, quint16 port)
+{
+    QDir().mkpath(state + QStringLiteral("/forward"));
+    return state + QStringLiteral("/forward/") + QString::number(port);
+}
+
+int connectLoopback(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const char *data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Joins every connection accepted on listenFd to the host's port, byte for
+// byte in both directions, until the scenario file is gone or it is killed.
+[[noreturn]] void relayLoop(int listenFd, quint16 hostPort, const QByteArray &scenarioPath)
+{
+    struct Pair { int a; int b; };
+    std::vector<Pair> pairs;
+    std::signal(SIGPIPE, SIG_IGN);
+    for (;;) {
+        if (::access(scenarioPath.constData(), F_OK) != 0)
+            std::_Exit(0);
+        std::vector<pollfd> fds{pollfd{listenFd, short(POLLIN), 0}};
+        for (const Pair &pair : pairs) {
+            fds.push_back(pollfd{pair.a, short(POLLIN), 0});
+            fds.push_back(pollfd{pair.b, short(POLLIN), 0});
+        }
+        if (::poll(fds.data(), nfds_t(fds.size()), 200) <= 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            const int client = ::accept(listenFd, nullptr, nullptr);
+            if (client >= 0) {
+                const int host = connectLoopback(hostPort);
+                if (host < 0)
+                    ::close(client); // adb closes the connection when the phone refuses it
+                else
+                    pairs.push_back({client, host});
+            }
+        }
+        std::vector<Pair> kept;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            bool open = true;
+            for (int side = 0; side < 2 && open; ++side) {
+                const pollfd &entry = fds[1 + 2 * i + size_t(side)];
+                if (!(entry.revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                char buffer[65536];
+                const ssize_t got = ::read(entry.fd, buffer, sizeof buffer);
+                const int other = side == 0 ? pairs[i].b : pairs[i].a;
+                open = got > 0 && writeAll(other, buffer, got);
+            }
+            if (open) {
+                kept.push_back(pairs[i]);
+            } else {
+                ::close(pairs[i].a);
+                ::close(pairs[i].b);
+            }
+        }
+        pairs = kept;
+    }
+}
+
+bool processAlive(pid_t pid)
+{
+    return pid > 0 && ::kill(pid, 0) == 0;
+}
+
+Reply forwardCommand(const QString &scenarioPath, const QString &state, const QJsonObject &phone,
+                     const QStringList &args)
+{
+    const auto localPort = [](const QString &spec, quint16 *port) {
+        bool ok = false;
+        const uint value = spec.startsWith(QLatin1String("tcp:")) ? spec.mid(4).toUInt(&ok) : 0;
+        *port = quint16(value);
+        return ok && value > 0 && value <= 65535;
+    };
+    quint16 port = 0;
+    if (args.size() == 2 && args.at(0) == QLatin1String("--remove")) {
+        const QString record = localPort(args.at(1), &port) ? forwardPath(state, port) : QString();
+        if (record.isEmpty() || !QFile::exists(record))
+            return {{}, QStringLiteral("adb: error: listener '%1' not found\n").arg(args.at(1)).toUtf8(), 1};
+        const pid_t relay = pid_t(readText(record).toInt());
+        if (relay > 0)
+            ::kill(relay, SIGTERM);
+        QFile::remove(record);
+        return {};
+    }
+    quint16 remote = 0;
+    if (args.size() != 2 || !localPort(args.at(0), &port) || !localPort(args.at(1), &remote))
+        return {{}, QByteArray("adb: usage: forward --list | [--no-rebind] LOCAL REMOTE | --remove LOCAL | --remove-all\n"), 1};
+    const QString record = forwardPath(state, port);
+    if (QFile::exists(record)) {
+        const pid_t relay = pid_t(readText(record).toInt());
+        if (relay == 0 || processAlive(relay))
+            return {};
+    }
+    const auto hostPort = quint16(phone.value(QStringLiteral("autojsPort")).toInt());
+    if (hostPort == 0 || remote != kAutojsHostPort) {
+        writeText(record, QStringLiteral("0"));
+        return {};
+    }
+    const int listenFd = listenOn(AF_INET, port);
+    if (listenFd < 0)
+        return {{}, QStringLiteral("adb: error: cannot bind listener: %1\n")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                        .toUtf8(),
+                1};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t relay = ::fork();
+    if (relay == 0) {
+        ::setsid();
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        relayLoop(listenFd, hostPort, QFile::encodeName(scenarioPath));
+    }
+    ::close(listenFd);
+    if (relay < 0)
+        return {{}, QByteArray("adb: error: cannot start the forward\n"), 1};
+    writeText(record, QString::number(relay));
+    return {};
+}
+
 // Where the phone keeps what was pushed to REMOTE: the local file's path.
 QString pushedFilePath(const QString &state, const QString &remote)
 {
@@ -362,6 +523,8 @@ bool answerAsPhone(const QString &scenarioPath, const QJsonObject &scenario, con
     }
     if (phone.isEmpty())
         return false;
+    if (phone.value(QStringLiteral("offline")).toBool())
+        finishWith({{}, QStringLiteral("error: device '%1' offline\n").arg(arguments.at(1)).toUtf8(), 1});
     const QString state = phoneStateDir(scenarioPath, arguments.at(1));
     const QString command = arguments.at(2);
     const QStringList rest = arguments.mid(3);
@@ -376,6 +539,8 @@ bool answerAsPhone(const QString &scenarioPath, const QJsonObject &scenario, con
         finishWith(pushCommand(state, rest));
     if (command == QLatin1String("reverse"))
         finishWith(reverseCommand(state, arguments.at(1), rest));
+    if (command == QLatin1String("forward"))
+        finishWith(forwardCommand(scenarioPath, state, phone, rest));
     if (command != QLatin1String("shell"))
         return false;
     // One shell argument holding the whole command line reads like several.
