@@ -6,7 +6,8 @@ if(EXISTS "${_installed}")
     string(JSON _version GET "${_manifest}" version)
     # The parsers the configuration tests read written files back with.
     if(_version STREQUAL VERSION AND EXISTS "${DIR}/node_modules/smol-toml/package.json"
-       AND EXISTS "${DIR}/node_modules/yaml/package.json")
+       AND EXISTS "${DIR}/node_modules/yaml/package.json"
+       AND EXISTS "${DIR}/node_modules/mcp-remote/package.json")
         message(STATUS "MCP SDK ${VERSION} already installed in ${DIR}")
         return()
     endif()

@@ -2,11 +2,15 @@
 #include "automation/mcp/KorvanMcpClientConnector.h"
 #include "automation/mcp/McpClientCatalogue.h"
 #include "automation/mcp/McpClientConfig.h"
+#include "automation/mcp/McpInputSchema.h"
+#include "automation/mcp/McpToolResult.h"
 #include "AiClientTestHome.h"
 #include "support/KorvanTestMain.h"
 #include "support/SlowMachine.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
 #include <QtCore/QThreadPool>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
@@ -35,6 +39,33 @@ QByteArray claudeCodeFile(const QString &token)
 {
     const QJsonObject entry{{"type", "http"}, {"url", kUrl}, {"headers", QJsonObject{{"Authorization", "Bearer " + token}}}};
     return QJsonDocument(QJsonObject{{"mcpServers", QJsonObject{{"korvan", entry}}}}).toJson();
+}
+
+// Runs the SDK client through what each "<kind>=<file>" registration says,
+// with the event loop turning so the server on this thread can answer.
+QJsonArray reachThroughFiles(const QStringList &registrations, const QString &authorization = {})
+{
+    QProcess node;
+    node.setWorkingDirectory(QStringLiteral(KORVAN_MCP_CLIENT_DIR));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // npx for Claude Desktop's bridge command; mcp-remote is installed beside the SDK.
+    environment.insert("PATH", QFileInfo(QStringLiteral(KORVAN_NODE)).absolutePath() + ":/usr/bin:/bin");
+    node.setProcessEnvironment(environment);
+    QStringList arguments{QStringLiteral(KORVAN_MCP_CLIENT_DIR "/registered_client.mjs")};
+    if (!authorization.isEmpty())
+        arguments << "--authorization" << authorization;
+    QSignalSpy finished(&node, &QProcess::finished);
+    node.start(QStringLiteral(KORVAN_NODE), arguments + registrations);
+    if (!finished.wait(KorvanTest::scaledMs(60000))) {
+        node.kill();
+        node.waitForFinished();
+        qWarning() << "registered clients did not finish" << node.readAllStandardError();
+        return {};
+    }
+    const QByteArray output = node.readAllStandardOutput().trimmed();
+    if (node.exitCode() != 0)
+        qWarning() << node.readAllStandardError();
+    return QJsonDocument::fromJson(output.split('\n').last()).array();
 }
 
 QStringList idsOf(const KorvanMcpClientConnector &connector)
@@ -197,6 +228,61 @@ private Q_SLOTS:
         QVERIFY2(object, qPrintable(component.errorString()));
         QCOMPARE(object->property("ids").toStringList().first(), QString("cursor"));
         QCOMPARE(object->property("state").toString(), QString("connected"));
+    }
+
+    void registeredClientsReachTheServer()
+    {
+        for (const QString &folder : {home() + "/.cursor", m_home->config() + "/Code/User", home() + "/.gemini",
+                                      home() + "/.qwen", home() + "/.kiro", home() + "/.lmstudio", home() + "/.codex",
+                                      home() + "/.dsh", m_home->config() + "/Claude"})
+            QVERIFY(QDir().mkpath(folder));
+        KorvanMCPServer server;
+        server.toolRegistry().registerTool(
+            {"test.echo", "Returns its text.", mcpObjectSchema({{"text", mcpStringSchema("Text to return.")}}, {"text"}),
+             true, false, true, [](const QJsonObject &args) {
+                 return KorvanMcpToolOutcome::immediate(mcpSuccessToolResult({{"text", args.value("text")}}));
+             }});
+        QVERIFY(server.start(0));
+        const QStringList ids{"cursor", "vscode", "geminiCli", "qwenCode", "kiro", "lmStudio", "codex", "dsh",
+                              "claudeDesktop"};
+        for (const QString &id : ids) {
+            const OperationResult result = performOperation(id, true, server.endpointUrl(), server.accessToken());
+            QVERIFY2(result.succeeded, qPrintable(result.errorMessage));
+        }
+        const QStringList registrations{
+            "mcpServers=" + findJsonFileClient("cursor")->configPath(),
+            "servers=" + findJsonFileClient("vscode")->configPath(),
+            "mcpServers=" + findJsonFileClient("geminiCli")->configPath(),
+            "mcpServers=" + findJsonFileClient("qwenCode")->configPath(),
+            "mcpServers=" + findJsonFileClient("kiro")->configPath(),
+            "mcpServers=" + findJsonFileClient("lmStudio")->configPath(),
+            "codex=" + codexConfigPath(),
+            "dsh=" + dshConfigPath(),
+            "bridge=" + claudeDesktopConfigPath(),
+        };
+        const auto verifyAllReach = [&](const QJsonArray &results) {
+            QCOMPARE(results.size(), registrations.size());
+            for (const QJsonValue &result : results) {
+                const QJsonObject seen = result.toObject();
+                QVERIFY2(seen.value("tools").toArray().contains(QJsonValue("test.echo")),
+                         qPrintable(QJsonDocument(seen).toJson(QJsonDocument::Compact)));
+            }
+        };
+        verifyAllReach(reachThroughFiles(registrations));
+        if (QTest::currentTestFailed())
+            return;
+
+        const QString oldHeader = "Bearer " + server.accessToken();
+        QSignalSpy finished(server.clientConnector(), &KorvanMcpClientConnector::operationFinished);
+        server.regenerateAccessToken();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), int(ids.size()), KorvanTest::scaledMs(10000));
+        for (const QVariantList &arguments : finished)
+            QVERIFY2(arguments.at(1).toBool(), qPrintable(arguments.at(2).toString()));
+        const QJsonArray refused = reachThroughFiles(registrations.mid(0, 1), oldHeader);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.at(0).toObject().value("status") == QJsonValue(401),
+                 qPrintable(QJsonDocument(refused).toJson(QJsonDocument::Compact)));
+        verifyAllReach(reachThroughFiles(registrations));
     }
 
     void destroyingTheServerDuringAJobIsQuiet()
