@@ -5,6 +5,7 @@
 #include "support/KorvanTestMain.h"
 #include "support/SlowMachine.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -23,18 +24,29 @@ const QString kNewToken = QStringLiteral("T2");
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // The file as a real parser of its format reads it (Node.js: JSON.parse,
-// smol-toml, yaml); a parse error fails the test.
+// smol-toml, yaml), from one reader process kept for the whole test; a parse
+// error fails the test.
+QProcess *g_reader = nullptr;
+
 QJsonValue parsedByNode(const QString &path)
 {
-    QProcess node;
-    node.setWorkingDirectory(QStringLiteral(KORVAN_MCP_CLIENT_DIR));
-    node.start(QStringLiteral(KORVAN_NODE), {QStringLiteral(KORVAN_MCP_CLIENT_DIR "/read_config.mjs"), path});
-    if (!node.waitForFinished(KorvanTest::scaledMs(20000)) || node.exitCode() != 0) {
-        qWarning() << "node could not parse" << path << node.readAllStandardError();
-        return QJsonValue(QJsonValue::Undefined);
+    if (!g_reader) {
+        g_reader = new QProcess(qApp);
+        g_reader->setWorkingDirectory(QStringLiteral(KORVAN_MCP_CLIENT_DIR));
+        g_reader->start(QStringLiteral(KORVAN_NODE), {QStringLiteral(KORVAN_MCP_CLIENT_DIR "/read_config.mjs")});
     }
-    const QJsonDocument document = QJsonDocument::fromJson(node.readAllStandardOutput());
-    return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    QProcess *node = g_reader;
+    node->write(path.toUtf8() + '\n');
+    while (!node->canReadLine()) {
+        if (!node->waitForReadyRead(KorvanTest::scaledMs(20000))) {
+            qWarning() << "the reader did not answer for" << path << node->readAllStandardError();
+            return QJsonValue(QJsonValue::Undefined);
+        }
+    }
+    const QJsonObject answer = QJsonDocument::fromJson(node->readLine()).object();
+    if (answer.contains("error"))
+        qWarning() << path << "does not parse:" << answer.value("error").toString();
+    return answer.value("value");
 }
 
 QFileDevice::Permissions ownerPermissions(const QString &path)
@@ -74,6 +86,15 @@ private:
 
 private Q_SLOTS:
     void init() { m_home = std::make_unique<AiClientTestHome>(); }
+    void cleanupTestCase()
+    {
+        if (!g_reader)
+            return;
+        g_reader->closeWriteChannel();
+        g_reader->waitForFinished(KorvanTest::scaledMs(5000));
+        delete g_reader;
+        g_reader = nullptr;
+    }
     void cleanup()
     {
         m_home.reset();
