@@ -12,7 +12,9 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace KorvanZizo {
 
@@ -110,24 +112,24 @@ bool isOwnCodexSection(const CodexSection &section, const QString &url)
     return section.name == kEntryName || section.text.contains(url);
 }
 
+template<typename Part, typename IsOwn>
+QList<Part> ownParts(const QList<Part> &parts, IsOwn isOwn)
+{
+    QList<Part> own;
+    std::copy_if(parts.begin(), parts.end(), std::back_inserter(own), isOwn);
+    return own;
+}
+
 QList<CodexSection> ownCodexSections(const QString &text, const QString &url)
 {
-    QList<CodexSection> own;
-    for (const CodexSection &section : parseCodexSections(splitLines(text))) {
-        if (isOwnCodexSection(section, url))
-            own.append(section);
-    }
-    return own;
+    return ownParts(parseCodexSections(splitLines(text)),
+                    [&url](const CodexSection &section) { return isOwnCodexSection(section, url); });
 }
 
 QList<PatchItem> ownPatchItems(const QString &text, const QString &url)
 {
-    QList<PatchItem> own;
-    for (const PatchItem &item : parsePatchItems(splitLines(text))) {
-        if (isOwnPatchItem(item, url))
-            own.append(item);
-    }
-    return own;
+    return ownParts(parsePatchItems(splitLines(text)),
+                    [&url](const PatchItem &item) { return isOwnPatchItem(item, url); });
 }
 
 QString claudeDesktopContainer()
