@@ -3,6 +3,7 @@
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
 #include "automation/mcp/KorvanMcpActivityMonitor.h"
+#include "automation/mcp/KorvanMcpClientConnector.h"
 #include "automation/mcp/KorvanMcpHttpTransport.h"
 #include "automation/mcp/KorvanMcpJsonRpcDispatcher.h"
 #include "automation/mcp/McpAccessToken.h"
@@ -110,6 +111,9 @@ KorvanMCPServer::KorvanMCPServer(QObject *parent)
     m_tokenFilePath = resolveMcpAccessTokenPath(QString());
     m_currentAccessToken = loadOrCreateMcpAccessToken(m_tokenFilePath);
     m_transport->setAccessToken(m_currentAccessToken);
+
+    m_clientConnector = new KorvanMcpClientConnector([this] { return endpointUrl(); },
+                                                     [this] { return m_currentAccessToken; }, this);
 }
 
 KorvanMcpToolContext KorvanMCPServer::toolContext()
@@ -173,6 +177,11 @@ QObject *KorvanMCPServer::activity() const
     return m_activityMonitor;
 }
 
+QObject *KorvanMCPServer::aiClients() const
+{
+    return m_clientConnector;
+}
+
 QString KorvanMCPServer::claudeCodeSetupCommand() const
 {
     return QStringLiteral("claude mcp add --transport http --scope user %1 %2 --header \"Authorization: Bearer %3\"")
@@ -227,6 +236,8 @@ void KorvanMCPServer::regenerateAccessToken()
     m_currentAccessToken = generateMcpAccessToken(m_tokenFilePath);
     m_transport->setAccessToken(m_currentAccessToken);
     Q_EMIT accessTokenChanged();
+    // Every client registered with the old token is rewritten with the new one.
+    m_clientConnector->reconnectConfiguredClients();
     KV_DEBUG(logAutomation) << "automation mcp access token regenerated";
 }
 

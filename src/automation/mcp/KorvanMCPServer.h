@@ -11,6 +11,7 @@
 namespace KorvanZizo {
 
 class KorvanMcpActivityMonitor;
+class KorvanMcpClientConnector;
 class KorvanMcpHttpTransport;
 class KorvanMcpJsonRpcDispatcher;
 
@@ -25,6 +26,7 @@ class KorvanMCPServer : public QObject
     Q_PROPERTY(QString listenError READ listenError NOTIFY listeningChanged)
     Q_PROPERTY(QString accessToken READ accessToken NOTIFY accessTokenChanged)
     Q_PROPERTY(QObject *activity READ activity CONSTANT)
+    Q_PROPERTY(QObject *aiClients READ aiClients CONSTANT)
     Q_PROPERTY(QString claudeCodeSetupCommand READ claudeCodeSetupCommand NOTIFY accessTokenChanged)
     Q_PROPERTY(QString codexSetupConfig READ codexSetupConfig NOTIFY accessTokenChanged)
     Q_PROPERTY(QString claudeDesktopSetupConfig READ claudeDesktopSetupConfig NOTIFY accessTokenChanged)
@@ -51,6 +53,8 @@ public:
     QString listenError() const { return m_listenError; }
     QString accessToken() const { return m_currentAccessToken; }
     QObject *activity() const;
+    QObject *aiClients() const;
+    KorvanMcpClientConnector *clientConnector() const { return m_clientConnector; }
     QString claudeCodeSetupCommand() const;
     QString codexSetupConfig() const;
     QString claudeDesktopSetupConfig() const;
@@ -84,6 +88,7 @@ private:
     KorvanMcpToolRegistry m_toolRegistry;
     KorvanMcpJsonRpcDispatcher *m_dispatcher = nullptr;
     KorvanMcpActivityMonitor *m_activityMonitor = nullptr;
+    KorvanMcpClientConnector *m_clientConnector = nullptr;
     QString m_tokenFilePath;
     QString m_currentAccessToken;
     QString m_listenError;
