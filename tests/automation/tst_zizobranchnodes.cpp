@@ -234,19 +234,19 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(QByteArray, lastData);
         QFETCH(QString, lastSummary);
-        const QJsonArray specs = QJsonDocument::fromJson(nodes).array();
+        const QJsonArray nodeEntries = QJsonDocument::fromJson(nodes).array();
         QJsonArray flowNodes;
-        for (qsizetype i = 0; i < specs.size(); ++i) {
-            const QJsonObject spec = specs.at(i).toObject();
+        for (qsizetype i = 0; i < nodeEntries.size(); ++i) {
+            const QJsonObject entry = nodeEntries.at(i).toObject();
             const QString id = QStringLiteral("n%1").arg(i);
             QJsonObject transitions;
-            if (i + 1 < specs.size())
+            if (i + 1 < nodeEntries.size())
                 transitions.insert("success", QStringLiteral("n%1").arg(i + 1));
-            flowNodes.append(node(id, spec["type"].toString(), transitions, spec["params"].toObject()));
+            flowNodes.append(node(id, entry["type"].toString(), transitions, entry["params"].toObject()));
         }
         const KorvanZizoRunResult result = m_harness.run(profile(QJsonArray{flow("f", "n0", flowNodes)}));
         QCOMPARE(result.errorMessage, error);
-        const QString lastId = QStringLiteral("n%1").arg(specs.size() - 1);
+        const QString lastId = QStringLiteral("n%1").arg(nodeEntries.size() - 1);
         if (error.isEmpty()) {
             QCOMPARE(result.nodeOutputs.value(lastId).data, parsed(lastData));
             QCOMPARE(stepOf(result, lastId).actionSummary, lastSummary);

@@ -65,7 +65,7 @@ QThread *VirtualGamepads::thread() const
     return m_thread.get();
 }
 
-qint64 VirtualGamepads::attach(const Spec &spec)
+qint64 VirtualGamepads::attach(const PadOptions &padOptions)
 {
     auto pad = std::make_unique<Pad>();
     Pad *raw = pad.get();
@@ -74,12 +74,12 @@ qint64 VirtualGamepads::attach(const Spec &spec)
         SDL_VirtualJoystickDesc desc;
         SDL_INIT_INTERFACE(&desc);
         desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-        desc.vendor_id = spec.vendorId;
-        desc.product_id = spec.productId;
+        desc.vendor_id = padOptions.vendorId;
+        desc.product_id = padOptions.productId;
         desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
         desc.nbuttons = SDL_GAMEPAD_BUTTON_DPAD_RIGHT + 1;
-        desc.name = spec.name.constData();
-        if (spec.motionSensors) {
+        desc.name = padOptions.name.constData();
+        if (padOptions.motionSensors) {
             desc.nsensors = 2;
             desc.sensors = raw->sensors;
         }

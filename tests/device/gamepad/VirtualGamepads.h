@@ -19,7 +19,7 @@ namespace KorvanTest {
 class VirtualGamepads
 {
 public:
-    struct Spec
+    struct PadOptions
     {
         QByteArray name = "Korvan Test Pad";
         quint16 vendorId = 0x1209;
@@ -33,7 +33,7 @@ public:
     VirtualGamepads &operator=(const VirtualGamepads &) = delete;
 
     // SDL's instance id of the new gamepad, 0 on failure.
-    qint64 attach(const Spec &spec);
+    qint64 attach(const PadOptions &padOptions);
     void detach(qint64 id);
     // SDL's gamepad buttons and axes (SDL_GamepadButton, SDL_GamepadAxis).
     void setButton(qint64 id, int button, bool down);

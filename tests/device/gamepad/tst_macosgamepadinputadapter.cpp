@@ -128,9 +128,9 @@ private Q_SLOTS:
     void gyroscopeBecomesYawPitchRoll()
     {
         KorvanTest::VirtualGamepads pads;
-        KorvanTest::VirtualGamepads::Spec spec;
-        spec.motionSensors = true;
-        const qint64 id = pads.attach(spec);
+        KorvanTest::VirtualGamepads::PadOptions padOptions;
+        padOptions.motionSensors = true;
+        const qint64 id = pads.attach(padOptions);
         MacosGamepadInputAdapter adapter;
         QVERIFY(selectAndWait(adapter, id, true));
         QSignalSpy motion(&adapter, &IGamepadInputAdapter::gamepadMotionEventReceived);
@@ -152,9 +152,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, gyroscope);
         KorvanTest::VirtualGamepads pads;
-        KorvanTest::VirtualGamepads::Spec spec;
-        spec.motionSensors = gyroscope;
-        const qint64 id = pads.attach(spec);
+        KorvanTest::VirtualGamepads::PadOptions padOptions;
+        padOptions.motionSensors = gyroscope;
+        const qint64 id = pads.attach(padOptions);
         MacosGamepadInputAdapter adapter;
         QVERIFY(selectAndWait(adapter, id, gyroscope));
         QCOMPARE(IGamepadInputAdapter::instance(), &adapter);

@@ -122,9 +122,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, name);
         KorvanTest::VirtualGamepads pads;
-        KorvanTest::VirtualGamepads::Spec spec;
-        spec.name = name;
-        const qint64 id = pads.attach(spec);
+        KorvanTest::VirtualGamepads::PadOptions padOptions;
+        padOptions.name = name;
+        const qint64 id = pads.attach(padOptions);
         {
             MacosGamepadManager manager;
             QVERIFY(refreshed(manager));

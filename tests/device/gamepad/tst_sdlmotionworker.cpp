@@ -62,9 +62,9 @@ private Q_SLOTS:
     void opensGyroscopePadAndReadsIt()
     {
         Running running;
-        KorvanTest::VirtualGamepads::Spec spec;
-        spec.motionSensors = true;
-        const qint64 id = running.pads.attach(spec);
+        KorvanTest::VirtualGamepads::PadOptions padOptions;
+        padOptions.motionSensors = true;
+        const qint64 id = running.pads.attach(padOptions);
         QVERIFY(id > 0);
         QSignalSpy answers(running.worker, &MacosSdlMotionWorker::openFinished);
         QSignalSpy samples(running.worker, &MacosSdlMotionWorker::motionSampled);
@@ -93,9 +93,9 @@ private Q_SLOTS:
     void detachingClosesOnceAndQuitsSdl()
     {
         Running running;
-        KorvanTest::VirtualGamepads::Spec spec;
-        spec.motionSensors = true;
-        const qint64 id = running.pads.attach(spec);
+        KorvanTest::VirtualGamepads::PadOptions padOptions;
+        padOptions.motionSensors = true;
+        const qint64 id = running.pads.attach(padOptions);
         QSignalSpy answers(running.worker, &MacosSdlMotionWorker::openFinished);
         QSignalSpy disconnected(running.worker, &MacosSdlMotionWorker::gamepadDisconnected);
         running.open(1, QStringLiteral("Korvan Test Pad"));
@@ -139,7 +139,7 @@ private Q_SLOTS:
     {
         Running running;
         running.pads.attach({});
-        KorvanTest::VirtualGamepads::Spec other;
+        KorvanTest::VirtualGamepads::PadOptions other;
         other.name = "Second Pad";
         running.pads.attach(other);
         QSignalSpy answers(running.worker, &MacosSdlMotionWorker::openFinished);

@@ -338,9 +338,9 @@ bool processAlive(pid_t pid)
 Reply forwardCommand(const QString &scenarioPath, const QString &state, const QJsonObject &phone,
                      const QStringList &args)
 {
-    const auto localPort = [](const QString &spec, quint16 *port) {
+    const auto localPort = [](const QString &endpoint, quint16 *port) {
         bool ok = false;
-        const uint value = spec.startsWith(QLatin1String("tcp:")) ? spec.mid(4).toUInt(&ok) : 0;
+        const uint value = endpoint.startsWith(QLatin1String("tcp:")) ? endpoint.mid(4).toUInt(&ok) : 0;
         *port = quint16(value);
         return ok && value > 0 && value <= 65535;
     };
