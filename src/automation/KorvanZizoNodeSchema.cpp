@@ -1,8 +1,8 @@
 #include "automation/KorvanZizoNodeSchema.h"
 
-#include <QtCore/QFile>
+#include "app/JsonDocumentFile.h"
+
 #include <QtCore/QJsonDocument>
-#include <QtCore/QJsonParseError>
 
 namespace KorvanZizo {
 
@@ -10,20 +10,21 @@ QJsonObject readKorvanZizoNodeSchema(QString *error, const QString &path)
 {
     if (error)
         error->clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Node schema cannot be read: %1").arg(path);
-        return {};
-    }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+    const JsonDocumentFile::ReadResult read = JsonDocumentFile::readObject(path, JsonDocumentFile::CorruptFile::Keep);
+    switch (read.status) {
+    case JsonDocumentFile::ReadStatus::Loaded:
+        return read.document.object();
+    case JsonDocumentFile::ReadStatus::Corrupt:
         if (error)
             *error = QStringLiteral("Node schema is not a JSON object: %1").arg(path);
         return {};
+    case JsonDocumentFile::ReadStatus::Missing:
+    case JsonDocumentFile::ReadStatus::Unreadable:
+        break;
     }
-    return document.object();
+    if (error)
+        *error = QStringLiteral("Node schema cannot be read: %1").arg(path);
+    return {};
 }
 
 } // namespace KorvanZizo

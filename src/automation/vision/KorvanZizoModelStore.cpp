@@ -1,5 +1,7 @@
 #include "automation/vision/KorvanZizoModelStore.h"
 
+#include "app/JsonDocumentFile.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -27,20 +29,21 @@ QString trText(const char *text)
 
 QJsonObject readJsonObject(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("config.json is missing or unreadable");
-        return {};
-    }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+    const JsonDocumentFile::ReadResult read = JsonDocumentFile::readObject(path, JsonDocumentFile::CorruptFile::Keep);
+    switch (read.status) {
+    case JsonDocumentFile::ReadStatus::Loaded:
+        return read.document.object();
+    case JsonDocumentFile::ReadStatus::Corrupt:
         if (error)
             *error = QStringLiteral("config.json must contain a valid JSON object");
         return {};
+    case JsonDocumentFile::ReadStatus::Missing:
+    case JsonDocumentFile::ReadStatus::Unreadable:
+        break;
     }
-    return document.object();
+    if (error)
+        *error = QStringLiteral("config.json is missing or unreadable");
+    return {};
 }
 
 QString normalizedCanonicalPath(const QFileInfo &fileInfo)
