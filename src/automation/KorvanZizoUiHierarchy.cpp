@@ -1,5 +1,7 @@
 #include "automation/KorvanZizoUiHierarchy.h"
 
+#include "app/LogLineFormat.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
@@ -192,40 +194,6 @@ bool placeOnScreen(const PixelNode &pixel, const QSize &screen, KorvanZizoUiNode
            && node->x + node->width <= kEdgeSlack && node->y + node->height <= kEdgeSlack;
 }
 
-int hexDigitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
-// An escape at `at`: "xHH" or "\xHH". Returns its length (0 for none) and
-// its byte value.
-qsizetype escapeAt(const QString &text, qsizetype at, int *byte)
-{
-    qsizetype x = at;
-    if (text.at(at) == QLatin1Char('\\')) {
-        if (at + 1 >= text.size() || text.at(at + 1) != QLatin1Char('x'))
-            return 0;
-        x = at + 1;
-    } else if (text.at(at) != QLatin1Char('x')) {
-        return 0;
-    }
-    if (x + 2 >= text.size())
-        return 0;
-    const int high = hexDigitValue(text.at(x + 1));
-    const int low = hexDigitValue(text.at(x + 2));
-    if (high < 0 || low < 0)
-        return 0;
-    *byte = high * 16 + low;
-    return x + 3 - at;
-}
-
 QString selectorFieldValue(const KorvanZizoUiNode &node, const QString &field)
 {
     if (field == QLatin1String("id"))
@@ -415,39 +383,11 @@ KorvanZizoUiParseResult parseUiHierarchyXml(const QString &xml, const QSize &fra
     return result;
 }
 
+// uiautomator writes some non-ASCII texts as escaped UTF-8 bytes; the same
+// repair serves the diagnostic log.
 QString decodeEscapedUtf8Text(const QString &text)
 {
-    QString decoded;
-    decoded.reserve(text.size());
-    qsizetype at = 0;
-    while (at < text.size()) {
-        int byte = 0;
-        if (escapeAt(text, at, &byte) == 0) {
-            decoded.append(text.at(at++));
-            continue;
-        }
-        QByteArray bytes;
-        bool highByte = false;
-        qsizetype end = at;
-        while (end < text.size()) {
-            const qsizetype length = escapeAt(text, end, &byte);
-            if (length == 0)
-                break;
-            bytes.append(char(byte));
-            highByte = highByte || byte >= 0x80;
-            end += length;
-        }
-        if (bytes.size() >= 2 && highByte) {
-            const QString run = QString::fromUtf8(bytes);
-            if (!run.contains(QChar::ReplacementCharacter)) {
-                decoded.append(run);
-                at = end;
-                continue;
-            }
-        }
-        decoded.append(text.at(at++));
-    }
-    return decoded;
+    return LogLineFormat::restoreEscapedUtf8(text);
 }
 
 KorvanZizoUiFindResult findUiNodes(const KorvanZizoUiParseResult &parsed,
