@@ -85,6 +85,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -616,12 +617,19 @@ Reply uiautomatorDumpCommand(const QString &state, const QJsonObject &phone, con
 // Answers a shell command of the phone's own shell, or returns false.
 bool answerPhoneShell(const QString &state, const QJsonObject &phone, const QStringList &shell)
 {
-    if (shell.isEmpty())
+    // Command lists and options beyond these stay with the scenario's fallback.
+    static const QStringList operators{QStringLiteral("&&"), QStringLiteral("||"), QStringLiteral(";"),
+                                       QStringLiteral("|"), QStringLiteral(">")};
+    if (shell.isEmpty() || std::any_of(shell.cbegin(), shell.cend(), [](const QString &word) { return operators.contains(word); }))
         return false;
     const QString &tool = shell.first();
-    if (tool == QLatin1String("cat") && shell.size() > 1)
-        finishWith(catCommand(state, shell.mid(1)));
-    if (tool == QLatin1String("rm") && shell.size() > 1)
+    const QStringList operands = shell.mid(tool == QLatin1String("rm") && shell.value(1) == QLatin1String("-f") ? 2 : 1);
+    const bool plainOperands = !operands.isEmpty() && std::none_of(operands.cbegin(), operands.cend(), [](const QString &word) {
+        return word.startsWith(QLatin1Char('-'));
+    });
+    if (tool == QLatin1String("cat") && plainOperands)
+        finishWith(catCommand(state, operands));
+    if (tool == QLatin1String("rm") && plainOperands)
         finishWith(rmCommand(state, shell.mid(1)));
     if (shell == QStringList{QStringLiteral("wm"), QStringLiteral("size")})
         finishWith({phone.value(QStringLiteral("wmSize")).toString(QLatin1String(kDefaultWmSize)).toUtf8() + '\n', {}, 0});
