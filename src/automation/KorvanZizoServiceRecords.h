@@ -138,6 +138,8 @@ struct KorvanZizoVisionOcrResult
     QString errorMessage;
 };
 
+// One element of a phone's user-interface tree. Positions are fractions of
+// the phone screen in its current orientation, clipped to it.
 struct KorvanZizoUiNode
 {
     QString id;
@@ -147,18 +149,44 @@ struct KorvanZizoUiNode
     QString className;
     QString packageName;
     bool clickable = false;
-    bool enabled = false;
+    bool enabled = true;
     bool selected = false;
     bool focused = false;
-    QRectF rect;
-    QPointF center;
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+    double centerX = 0.0;
+    double centerY = 0.0;
     double score = 0.0;
 };
 
+// One read of the tree; it succeeded when errorMessage is empty (with or
+// without items). frameSize is the mirrored frame's size as the caller gave
+// it, so fractions times frameSize are frame pixels; coordinateSize is the
+// screen the dump's pixel bounds were in, (-1, -1) unless the read succeeded.
 struct KorvanZizoUiParseResult
 {
-    QList<KorvanZizoUiNode> nodes;
+    QList<KorvanZizoUiNode> items;
     QSize frameSize;
+    QSize coordinateSize{-1, -1};
+    QString errorMessage;
+};
+
+// One selector condition of ui.find: a node field, an operator and a value.
+struct KorvanZizoUiSelectorCondition
+{
+    QString field;
+    QString op;
+    QString value;
+};
+
+// The elements that met every condition, in document order, each with score
+// 1.0. errorMessage is set only for a rejected selector.
+struct KorvanZizoUiFindResult
+{
+    bool found = false;
+    QList<KorvanZizoUiNode> items;
     QString errorMessage;
 };
 

@@ -45,10 +45,19 @@
 //       behind P, and neither does anything for another R. Recorded in
 //       forward/P with the relay's pid; the relay ends with the scenario.
 //   forward --remove tcp:P                      ends the relay; fails when P is not open
+// Phone shell (files live in "phones/<serial>/storage/", which is the phone's
+// "/sdcard"; other phone paths do not exist):
+//   pull REMOTE LOCAL                           copies the file; LOCAL may be a folder
+//   shell cat PATH..., shell rm [-f] PATH...
+//   shell wm size                               the phone's "wmSize", by default
+//                                               "Physical size: 1080x2400"
+//   shell uiautomator dump [PATH]               writes the phone's "uiHierarchy" (XML
+//       text) to PATH (default /sdcard/window_dump.xml) and prints where, in the
+//       real tool's words
 // A phone with "offline": true answers every command with adb's
 // "error: device 'SERIAL' offline".
 // A phone's "delays" object holds milliseconds to wait before answering, by
-// command: "getprop", "push", "reverse", "pkill".
+// command: "getprop", "push", "reverse", "pkill", "pull", "uiautomator".
 // Every call is logged as one line: its arguments as a compact JSON array.
 //
 // Actions (run after stdout/stderr are written and the delay has passed):
@@ -76,6 +85,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -518,6 +528,127 @@ Reply execPushedCommand(const QString &state, const QString &remote)
             126};
 }
 
+// ---- The phone's shell: its storage and the user-interface tools
+
+constexpr char kPhoneStorageRoot[] = "/sdcard";
+constexpr char kDefaultUiDumpPath[] = "/sdcard/window_dump.xml";
+constexpr char kDefaultWmSize[] = "Physical size: 1080x2400";
+
+// The local file behind a phone path under /sdcard; empty for any other path.
+QString phoneStoragePath(const QString &state, const QString &remote)
+{
+    const QString root = QLatin1String(kPhoneStorageRoot);
+    if (remote != root && !remote.startsWith(root + QLatin1Char('/')))
+        return {};
+    const QString relative = remote.mid(root.size());
+    if (relative.split(QLatin1Char('/')).contains(QLatin1String("..")))
+        return {};
+    QDir().mkpath(state + QStringLiteral("/storage"));
+    return state + QStringLiteral("/storage") + relative;
+}
+
+QByteArray noSuchFile(const QString &tool, const QString &path)
+{
+    return QStringLiteral("%1: %2: No such file or directory\n").arg(tool, path).toUtf8();
+}
+
+Reply pullCommand(const QString &state, const QStringList &args)
+{
+    if (args.size() != 2)
+        return {{}, QByteArray("adb: usage: pull [-a] REMOTE... LOCAL\n"), 1};
+    const QString source = phoneStoragePath(state, args.at(0));
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return {{},
+                QStringLiteral("adb: error: failed to stat remote object '%1': No such file or directory\n")
+                    .arg(args.at(0))
+                    .toUtf8(),
+                1};
+    QString target = args.at(1);
+    if (QFileInfo(target).isDir())
+        target = QDir(target).filePath(QFileInfo(source).fileName());
+    QFile::remove(target);
+    if (!QFile::copy(source, target))
+        return {{}, QStringLiteral("adb: error: cannot create '%1': Permission denied\n").arg(target).toUtf8(), 1};
+    return {QStringLiteral("%1: 1 file pulled, 0 skipped.\n").arg(args.at(0)).toUtf8(), {}, 0};
+}
+
+Reply catCommand(const QString &state, const QStringList &paths)
+{
+    Reply reply;
+    for (const QString &path : paths) {
+        QFile file(phoneStoragePath(state, path));
+        if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) {
+            reply.err += noSuchFile(QStringLiteral("cat"), path);
+            reply.exitCode = 1;
+            continue;
+        }
+        reply.out += file.readAll();
+    }
+    return reply;
+}
+
+Reply rmCommand(const QString &state, QStringList args)
+{
+    const bool force = !args.isEmpty() && args.first() == QLatin1String("-f");
+    if (force)
+        args.removeFirst();
+    Reply reply;
+    for (const QString &path : std::as_const(args)) {
+        const QString local = phoneStoragePath(state, path);
+        if ((local.isEmpty() || !QFile::remove(local)) && !force) {
+            reply.err += noSuchFile(QStringLiteral("rm"), path);
+            reply.exitCode = 1;
+        }
+    }
+    return reply;
+}
+
+Reply uiautomatorDumpCommand(const QString &state, const QJsonObject &phone, const QStringList &args)
+{
+    const QString remote = args.isEmpty() ? QString::fromLatin1(kDefaultUiDumpPath) : args.first();
+    const QString local = phoneStoragePath(state, remote);
+    if (!local.isEmpty())
+        QDir().mkpath(QFileInfo(local).absolutePath());
+    QFile file(local);
+    if (local.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {QStringLiteral("ERROR: could not write the dump to %1\n").arg(remote).toUtf8(), {}, 1};
+    const QString hierarchy = phone.value(QStringLiteral("uiHierarchy"))
+                                  .toString(QStringLiteral("<?xml version='1.0' encoding='UTF-8' standalone='yes' ?>"
+                                                           "<hierarchy rotation=\"0\" />"));
+    file.write(hierarchy.toUtf8());
+    file.close();
+    // The tool's own spelling.
+    return {QStringLiteral("UI hierchary dumped to: %1\n").arg(remote).toUtf8(), {}, 0};
+}
+
+// Answers a shell command of the phone's own shell, or returns false.
+bool answerPhoneShell(const QString &state, const QJsonObject &phone, const QStringList &shell)
+{
+    // Command lists and options beyond these stay with the scenario's fallback.
+    static const QStringList operators{QStringLiteral("&&"), QStringLiteral("||"), QStringLiteral(";"),
+                                       QStringLiteral("|"), QStringLiteral(">")};
+    if (shell.isEmpty() || std::any_of(shell.cbegin(), shell.cend(), [](const QString &word) { return operators.contains(word); }))
+        return false;
+    const QString &tool = shell.first();
+    const QStringList operands = shell.mid(tool == QLatin1String("rm") && shell.value(1) == QLatin1String("-f") ? 2 : 1);
+    const bool plainOperands = !operands.isEmpty() && std::none_of(operands.cbegin(), operands.cend(), [](const QString &word) {
+        return word.startsWith(QLatin1Char('-'));
+    });
+    if (tool == QLatin1String("cat") && plainOperands)
+        finishWith(catCommand(state, operands));
+    if (tool == QLatin1String("rm") && plainOperands)
+        finishWith(rmCommand(state, shell.mid(1)));
+    if (shell == QStringList{QStringLiteral("wm"), QStringLiteral("size")})
+        finishWith({phone.value(QStringLiteral("wmSize")).toString(QLatin1String(kDefaultWmSize)).toUtf8() + '\n', {}, 0});
+    if (tool == QLatin1String("uiautomator") && shell.value(1) == QLatin1String("dump") && shell.size() <= 3) {
+        const int ms = phone.value(QStringLiteral("delays")).toObject().value(QLatin1String("uiautomator")).toInt();
+        if (ms > 0)
+            QThread::msleep(ulong(ms));
+        finishWith(uiautomatorDumpCommand(state, phone, shell.mid(2)));
+    }
+    return false;
+}
+
 // Answers a mirroring command of a phone of the scenario, or returns false.
 bool answerAsPhone(const QString &scenarioPath, const QJsonObject &scenario, const QStringList &arguments)
 {
@@ -548,6 +679,10 @@ bool answerAsPhone(const QString &scenarioPath, const QJsonObject &scenario, con
         finishWith(reverseCommand(state, arguments.at(1), rest));
     if (command == QLatin1String("forward"))
         finishWith(forwardCommand(scenarioPath, state, phone, rest));
+    if (command == QLatin1String("pull")) {
+        delay("pull");
+        finishWith(pullCommand(state, rest));
+    }
     if (command != QLatin1String("shell"))
         return false;
     // One shell argument holding the whole command line reads like several.
@@ -563,7 +698,7 @@ bool answerAsPhone(const QString &scenarioPath, const QJsonObject &scenario, con
         finishWith(execPushedCommand(state, shell.at(5)));
     if (shell.size() >= 5 && shell.at(1) == QLatin1String("app_process") && shell.contains(QLatin1String(kServerMainClass)))
         finishWith(serverCommand(state, phone, shell));
-    return false;
+    return answerPhoneShell(state, phone, shell);
 }
 
 } // namespace
