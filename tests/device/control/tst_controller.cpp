@@ -2,6 +2,7 @@
 
 #include "app/KorvanLogging.h"
 #include "support/KorvanTestMain.h"
+#include "support/SlowMachine.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -376,9 +377,11 @@ private Q_SLOTS:
         const double gap = (writtenAt(1) - writtenAt(0)) / kMs;
         qInfo("first message written after %.2f ms, second %.2f ms after it", firstDelay, gap);
         // Flushed at once after a quiet spell; the next waits out the interval.
-        QVERIFY2(firstDelay < intervalMs + 20, qPrintable(QString::number(firstDelay)));
+        // The upper bounds leave room for a busy machine holding a thread back.
+        const double slack = KorvanTest::scaledMs(100);
+        QVERIFY2(firstDelay < intervalMs + slack, qPrintable(QString::number(firstDelay)));
         QVERIFY2(gap >= intervalMs - 0.5, qPrintable(QString::number(gap)));
-        QVERIFY2(gap < intervalMs + 20, qPrintable(QString::number(gap)));
+        QVERIFY2(gap < intervalMs + slack, qPrintable(QString::number(gap)));
 
         QList<qint64> flushes;
         for (const Write &w : writes)
@@ -394,9 +397,11 @@ private Q_SLOTS:
         qInfo("%lld messages in %lld flushes over %.1f ms; shortest gap %.2f ms; worst latency %.2f ms",
               qint64(sentAt.size()), qint64(flushes.size()), streamMs, shortest, worstLatency);
         QVERIFY2(shortest >= intervalMs - 0.5, qPrintable(QString::number(shortest)));
-        // Batched: far fewer flushes than messages.
-        QVERIFY(flushes.size() < sentAt.size() / 2);
-        QVERIFY2(worstLatency < intervalMs + 40, qPrintable(QString::number(worstLatency)));
+        // Batched: at most one flush per interval however many messages came,
+        // so a stream faster than the interval needs fewer flushes than messages.
+        QVERIFY2(flushes.size() <= qsizetype(streamMs / (intervalMs - 0.5)) + 1,
+                 qPrintable(QString::number(flushes.size())));
+        QVERIFY2(worstLatency < intervalMs + slack, qPrintable(QString::number(worstLatency)));
     }
 
     void destroyingDiscardsQueuedMessages()

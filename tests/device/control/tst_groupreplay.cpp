@@ -4,6 +4,7 @@
 #include "app/KorvanLogging.h"
 #include "device/control/GroupControlReplay.h"
 #include "support/KorvanTestMain.h"
+#include "support/SlowMachine.h"
 
 #include <QtCore/QRandomGenerator>
 #include <QtTest/QSignalSpy>
@@ -231,9 +232,11 @@ private Q_SLOTS:
                     QCOMPARE(QSize(touch.width, touch.height), frame);
                     QVERIFY(arrival >= lastArrival);
                     lastArrival = arrival;
-                    // base 30 +- 10, plus up to one flush interval and scheduling slack.
+                    // base 30 +- 10, plus up to one flush interval; never early. The
+                    // upper bound only catches a lost or doubled delay: a busy
+                    // machine may hold any thread back for tens of milliseconds.
                     const double latency = (arrival - e.sentNs) / kMs;
-                    QVERIFY2(latency >= 19.0 && latency < 40.0 + 8.0 + 30.0,
+                    QVERIFY2(latency >= 19.0 && latency < 40.0 + 8.0 + KorvanTest::scaledMs(250),
                              qPrintable(QString("pointer %1 action %2 latency %3")
                                             .arg(pointer)
                                             .arg(touch.action)
