@@ -8,9 +8,8 @@
 #include "device/scrcpy/ScrcpyServer.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
+#include "PhoneSession.h"
 #include "support/KorvanGuiTestMain.h"
-#include "support/SlowMachine.h"
-#include "support/fake_scrcpy_server/FakeScrcpyPhone.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -34,34 +33,7 @@ extern "C" {
 
 namespace {
 
-constexpr char kSerial[] = "R58M30ABCDE";
-// The stand-in's 1080 x 2400 screen at the grid's maximum size of 280, both
-// sides a multiple of 8.
-constexpr QSize kGridFrame{120, 280};
-const int kWaitMs = KorvanTest::scaledMs(10000);
-
-// What the views see of the frames: sizes, and whether the planes carried a
-// picture (the stand-in's test pattern is not flat).
-struct FrameWatcher
-{
-    int frames = 0;
-    QSize lastSize;
-    bool lumaVaries = false;
-
-    void attach(Device &device)
-    {
-        QObject::connect(&device, &Device::yuvFrameReady, &device,
-                         [this](int width, int height, const uint8_t *y, int yStride, const uint8_t *u, int,
-                                const uint8_t *v, int) {
-                             ++frames;
-                             lastSize = QSize(width, height);
-                             QVERIFY(y && u && v && yStride >= width);
-                             const QByteArray row(reinterpret_cast<const char *>(y + (height / 2) * yStride), width);
-                             for (char c : row)
-                                 lumaVaries = lumaVaries || c != row.at(0);
-                         });
-    }
-};
+using namespace DeviceTest;
 
 // The touches the phone received: action, pointer, point and frame size.
 struct PhoneTouch
@@ -90,36 +62,6 @@ QList<PhoneTouch> phoneTouches(const FakeScrcpyPhone &phone)
     }
     return touches;
 }
-
-// The phone's mirroring commands, plus its package list.
-void addPackageList(FakeAdb &adb)
-{
-    adb.on({"-s", kSerial, "shell", "pm", "list", "packages"}, "package:com.b.app\npackage:com.a.app\n");
-}
-
-// One phone behind the fake adb, its Device and what the views saw.
-struct PhoneSession
-{
-    FakeAdb adb;
-    FakeScrcpyPhone phone{adb, kSerial};
-    Device device{nullptr, nullptr, kSerial};
-    FrameWatcher watcher;
-
-    PhoneSession()
-    {
-        addPackageList(adb);
-        watcher.attach(device);
-    }
-    // Starts the session and waits for a picture of this session and the
-    // Controller.
-    bool mirror()
-    {
-        const int framesBefore = watcher.frames;
-        device.startScrcpySession();
-        return QTest::qWaitFor([this, framesBefore] { return watcher.frames > framesBefore && device.controller(); },
-                               kWaitMs);
-    }
-};
 
 } // namespace
 
