@@ -9,7 +9,9 @@
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
 #include "PhoneSession.h"
+#include "app/KorvanLogging.h"
 #include "support/KorvanGuiTestMain.h"
+#include "support/LogCapture.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -634,11 +636,14 @@ private Q_SLOTS:
     }
 
     // A start the launcher cannot make (no phone answers) leaves the device
-    // idle with a warning.
+    // idle with a warning, and the phone leaves its group (without a group,
+    // only its session stops).
     void failedStartGoesIdle()
     {
         FakeAdb adb;
         Device device(nullptr, nullptr, "no-such-phone");
+        KorvanLogging::setDiagnosticsEnabled(true);
+        KorvanTest::LogCapture log;
         QSignalSpy running(&device, &Device::runningChanged);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("push failed"));
         QTest::ignoreMessage(QtWarningMsg,
@@ -646,6 +651,8 @@ private Q_SLOTS:
         device.startScrcpySession();
         QTRY_COMPARE_WITH_TIMEOUT(running.size(), 2, kWaitMs);
         QVERIFY(!device.running());
+        QCOMPARE(log.lines().filter("stopScrcpySession serial=").size(), 1);
+        KorvanLogging::setDiagnosticsEnabled(false);
     }
 
     // The package list is re-read in the background; an unchanged list is

@@ -220,34 +220,40 @@ private Q_SLOTS:
         QCOMPARE(deviceListedAsReady(serial, parseAdbDeviceList(list).available), listed);
     }
 
-    // After an ordinary end adb is asked for its list; a list adb fails to
-    // give leaves the phone as it is, with a warning.
+    // After an ordinary end adb is asked for its list and a phone it no
+    // longer lists leaves its group (without a group, only its session
+    // stops); a list adb fails to give leaves the phone as it is, with a
+    // warning.
     void presenceAfterServerEnd_data()
     {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<bool>("warns");
-        QTest::newRow("listed") << fixture("devices_l.txt") << 0 << false;
-        QTest::newRow("gone") << fixture("devices_l_other.txt") << 0 << false;
-        QTest::newRow("adb error") << "" << 1 << true;
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("listed") << fixture("devices_l.txt") << 0 << false << false;
+        QTest::newRow("gone") << fixture("devices_l_other.txt") << 0 << false << true;
+        QTest::newRow("adb error") << "" << 1 << true << false;
         QTest::newRow("server error text") << "* daemon not running; starting now at tcp:5037\n"
                                               "error: cannot connect to daemon\n"
-                                           << 0 << true;
+                                           << 0 << true << false;
     }
     void presenceAfterServerEnd()
     {
         QFETCH(QString, reply);
         QFETCH(int, exitCode);
         QFETCH(bool, warns);
+        QFETCH(bool, removed);
         FakeAdb adb;
         addPackageList(adb);
         adb.on({"devices", "-l"}, reply, exitCode, exitCode ? "adb: error: failed to get feature set\n" : "");
         Device device(nullptr, nullptr, kSerial);
+        KorvanTest::LogCapture log;
         if (warns)
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression("Device::handleServerStopped cannot list adb devices; keeping"));
         device.handleServerStopped(0, QProcess::NormalExit);
         QCOMPARE(deviceListCalls(adb), 1);
+        QCOMPARE(logLinesWith(log, "stopScrcpySession serial="), removed ? 1 : 0);
     }
 };
 
