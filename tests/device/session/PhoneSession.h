@@ -1,7 +1,7 @@
 #pragma once
 
+#include "DeviceTestSupport.h"
 #include "device/session/Device.h"
-#include "support/SlowMachine.h"
 #include "support/fake_scrcpy_server/FakeScrcpyPhone.h"
 
 #include <QtCore/QByteArray>
@@ -12,11 +12,9 @@
 // Device and what the views saw, for the session tests.
 namespace DeviceTest {
 
-inline constexpr char kSerial[] = "R58M30ABCDE";
 // The stand-in's 1080 x 2400 screen at the grid's maximum size of 280, both
 // sides a multiple of 8.
 inline constexpr QSize kGridFrame{120, 280};
-inline const int kWaitMs = KorvanTest::scaledMs(10000);
 
 // What the views see of the frames: sizes, and whether the planes carried a
 // picture (the stand-in's test pattern is not flat).

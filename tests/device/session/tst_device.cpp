@@ -72,11 +72,7 @@ class TestDevice : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        QThreadPool::globalInstance()->waitForDone(kWaitMs);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { settleDeviceWork(); }
 
     // The whole road: frames of the right size, a touch at the stand-in's
     // control socket, clipboard text and acknowledgements from the phone,
@@ -651,7 +647,7 @@ private Q_SLOTS:
         device.startScrcpySession();
         QTRY_COMPARE_WITH_TIMEOUT(running.size(), 2, kWaitMs);
         QVERIFY(!device.running());
-        QCOMPARE(log.lines().filter("stopScrcpySession serial=").size(), 1);
+        QCOMPARE(logLinesWith(log, "stopScrcpySession serial="), 1);
         KorvanLogging::setDiagnosticsEnabled(false);
     }
 

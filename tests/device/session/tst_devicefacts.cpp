@@ -3,6 +3,7 @@
 // thread, typed command lines, the move between USB and Wi-Fi and the
 // package list on demand. The fake adb's call log is the oracle of what ran.
 
+#include "DeviceTestSupport.h"
 #include "device/adb/AdbCommandLines.h"
 #include "device/session/Device.h"
 #include "support/KorvanGuiTestMain.h"
@@ -18,16 +19,7 @@
 
 namespace {
 
-constexpr char kSerial[] = "R58M30ABCDE";
-const int kWaitMs = KorvanTest::scaledMs(10000);
-
-QString fixture(const QString &name)
-{
-    QFile file(QStringLiteral(KORVAN_DEVICE_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
-}
+using namespace DeviceTest;
 
 QStringList phoneArgs(const QStringList &rest)
 {
@@ -57,7 +49,7 @@ class TestDeviceFacts : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { QThreadPool::globalInstance()->waitForDone(kWaitMs); }
+    void cleanup() { settleDeviceWork(); }
 
     // Eleven getprop calls in order, then wm size; a failing property keeps
     // its error text; called from a pool thread, the value is stored and

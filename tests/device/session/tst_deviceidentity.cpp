@@ -26,14 +26,6 @@ using namespace DeviceTest;
 const QStringList kIdArgs{"-s", kSerial, "shell", "id", "-u"};
 const QStringList kShellPackageArgs{"-s", kSerial, "shell", "pm", "list", "packages", "-U", "com.android.shell"};
 
-int logLinesWith(const KorvanTest::LogCapture &log, const QString &text)
-{
-    int count = 0;
-    for (const QString &line : log.lines())
-        count += line.contains(text) ? 1 : 0;
-    return count;
-}
-
 ADBShellIdentity identity(int callerUid, int shellPackageUid, bool succeeded = true)
 {
     ADBShellIdentity id;
@@ -94,11 +86,7 @@ class TestDeviceIdentity : public QObject
 private Q_SLOTS:
     void initTestCase() { KorvanLogging::setDiagnosticsEnabled(true); }
 
-    void cleanup()
-    {
-        QThreadPool::globalInstance()->waitForDone(kWaitMs);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { settleDeviceWork(); }
 
     // The check at the video connection of a real session: what the phone's
     // answers allow, told to the Controller, so a clipboard message reaches

@@ -24,22 +24,6 @@ using namespace DeviceTest;
 constexpr char kConfiguredEncoder[] = "c2.exynos.h264.encoder";
 constexpr char kDefaultEncoder[] = "OMX.Exynos.AVC.Encoder";
 
-QString fixture(const QString &name)
-{
-    QFile file(QStringLiteral(KORVAN_DEVICE_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
-}
-
-int logLinesWith(const KorvanTest::LogCapture &log, const QString &text)
-{
-    int count = 0;
-    for (const QString &line : log.lines())
-        count += line.contains(text) ? 1 : 0;
-    return count;
-}
-
 bool startedWithCodecOptions(const QJsonObject &started)
 {
     return started.value("options").toObject().contains("video_codec_options");
@@ -71,8 +55,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        QThreadPool::globalInstance()->waitForDone(kWaitMs);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleDeviceWork();
         DeviceSettings::instance()->clearScrcpyVideoCodecOptionsCompatibility(kSerial);
     }
 
