@@ -14,6 +14,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -40,6 +42,18 @@ const QList<QPair<QString, QString>> kProperties{
     {"service.adb.tcp.port", ""},
     {"sys.usb.config", "mtp,adb"},
     {"ro.boot.ddr_size", "8"},
+};
+
+// Stands in for the desktop's file manager.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
 };
 
 } // namespace
@@ -314,6 +328,21 @@ private Q_SLOTS:
         QVERIFY(blank.ensureInstalledPackagesLoaded().isEmpty());
         QVERIFY(!blank.installedPackagesLoaded());
         QVERIFY(adb.calls().isEmpty());
+    }
+
+    // A folder named in a message opens through the desktop's handler of
+    // file addresses; an empty path opens nothing.
+    void openLocalFolder()
+    {
+        FakeAdb adb;
+        adb.fallback("");
+        Device device(nullptr, nullptr, kSerial);
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        device.openLocalFolder("");
+        device.openLocalFolder("/home/ada/Pictures/Korvan Screenshots");
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(recorder.urls, QList<QUrl>{QUrl("file:///home/ada/Pictures/Korvan%20Screenshots")});
     }
 };
 
