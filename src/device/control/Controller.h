@@ -219,6 +219,9 @@ Q_SIGNALS:
     void korvanCursorPositionChanged(double xRatio, double yRatio, bool visible);
     void gamepadStickAnchorChanged(int stickSource, bool active, double xRatio, double yRatio);
     void gridSelectCellChanged(const QString &mappingId, int row, int column);
+    // Text or clipboard input the phone cannot take now; the code names why
+    // ("device.clipboard_unavailable", "device.text_input_unicode_unsupported", ...).
+    void textInputRejected(const QString &errorCode);
 
 private Q_SLOTS:
     void writeBatch(const SerializedControlBatch &messages, int pendingPeak, bool shouldFlush,

@@ -8,7 +8,6 @@
 #include "device/control/Controller.h"
 #include "device/record/MediaRecorder.h"
 #include "device/scrcpy/ScrcpyServer.h"
-#include "device/scrcpy/ScrcpyServerOutput.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/DeviceMessageReceiver.h"
 #include "keymapping/KeyMappingProfileManager.h"
@@ -294,6 +293,7 @@ void Device::stopScrcpySession()
     m_pendingCaptureError.clear();
     m_videoCodecRetryPending = false;
     m_deviceDefaultRetryActive = false;
+    m_pendingCodecIdentity = {};
     if (!m_server)
         return;
 
@@ -435,76 +435,13 @@ void Device::updateDeviceClipboardCache(const QString &text)
                         << "serial=" << m_serial << "length=" << text.size();
 }
 
-// ---- Server output and end ------------------------------------------------
-
-void Device::handleServerOutput(const QByteArray &data)
-{
-    if (m_serverErrorReported)
-        return;
-    const QStringList parts = QString::fromUtf8(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
-        const ScrcpyServerOutputLine line = parseScrcpyServerOutputLine(part.trimmed());
-        if (line.kind == ScrcpyServerOutputKind::None)
-            continue;
-        if (m_shutdownRequested) {
-            KV_DEBUG(logDevice) << "suppress scrcpy server error after shutdown request"
-                                << "serial=" << m_serial << "message=" << line.message;
-            continue;
-        }
-        if (line.kind == ScrcpyServerOutputKind::CaptureError) {
-            m_pendingCaptureError = line.message;
-            KV_DEBUG(logDevice) << "scrcpy server capture error; waiting for server retry"
-                                << "serial=" << m_serial << "message=" << line.message;
-            continue;
-        }
-        m_serverErrorReported = true;
-        m_pendingCaptureError.clear();
-        Q_EMIT deviceMessage(line.message, QStringLiteral("error"), kErrorTimeoutMs);
-        return;
-    }
-}
-
-void Device::handleServerStopped(int exitCode, QProcess::ExitStatus status)
-{
-    const bool reported = std::exchange(m_serverErrorReported, false);
-    const QString pending = std::exchange(m_pendingCaptureError, QString());
-    const bool shutdown = std::exchange(m_shutdownRequested, false);
-    KV_DEBUG(logDevice) << "handleServerStopped"
-                        << "serial=" << m_serial << "exitCode=" << exitCode << "exitStatus=" << int(status)
-                        << "shutdownRequested=" << boolText(shutdown) << "providerSessions=" << m_providerSessionCount;
-    m_deviceDefaultRetryActive = false;
-    if (m_server) {
-        // This runs inside the launcher's own signal.
-        m_server->disconnect(this);
-        m_server->deleteLater();
-        m_server = nullptr;
-        releaseStreamPipeline();
-        Q_EMIT runningChanged();
-        Q_EMIT clearVideoFrameRequested();
-    }
-    if (!reported && !shutdown && !pending.isEmpty())
-        Q_EMIT deviceMessage(pending, QStringLiteral("error"), kErrorTimeoutMs);
-}
-
-void Device::handleStartupFinished(bool success)
-{
-    if (success || !m_server)
-        return;
-    qWarning().noquote() << "Device::startScrcpySession failed to start scrcpy server for" << m_serial;
-    m_deviceDefaultRetryActive = false;
-    m_server->disconnect(this);
-    m_server->deleteLater();
-    m_server = nullptr;
-    releaseStreamPipeline();
-    Q_EMIT runningChanged();
-    removeFromDeviceGroup();
-}
-
 // ---- Stream pipeline ------------------------------------------------------
 
 void Device::handleVideoSocketConnected()
 {
     releaseStreamPipeline();
+    scheduleAdbCompatibilityProbe();
+    scheduleAndroidAgentLocalBackendBridgeRestore();
     if (!m_server || !m_server->videoSocket())
         return;
 
@@ -582,13 +519,7 @@ void Device::handleDecodedVideoFrame(AVFrame *frame)
         av_frame_free(&frame);
         return;
     }
-    if (!m_pendingCaptureError.isEmpty()) {
-        KV_DEBUG(logDevice) << "scrcpy server recovered from capture error"
-                            << "serial=" << m_serial;
-        m_pendingCaptureError.clear();
-    }
-    if (m_server)
-        m_server->markVideoFrameDecoded();
+    recoverOnDecodedFrame();
 
     setFrameSize(QSize(frame->width, frame->height));
     if (isPlanarYuv420(frame->format)) {
@@ -651,6 +582,7 @@ void Device::handleControlSocketConnected()
     auto *controller = new Controller(this, m_server->controlSocket());
     setController(controller);
     controller->setClipboardAllowed(m_clipboardControlAvailable);
+    connect(controller, &Controller::textInputRejected, this, &Device::handleTextInputRejected);
 }
 
 void Device::handleControlSocketDisconnected()

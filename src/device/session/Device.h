@@ -22,6 +22,7 @@
 
 class AudioDecoder;
 class AudioDemuxer;
+struct ADBShellIdentity;
 class ControlMsg;
 class Controller;
 class DeviceGroup;
@@ -85,6 +86,10 @@ class Device : public QObject, public StreamOwner, public RecordingSource, publi
     Q_PROPERTY(DeviceInfo deviceInfo READ deviceInfo NOTIFY deviceInfoChanged)
     Q_PROPERTY(QString ipAddress READ ipAddress NOTIFY ipAddressChanged)
     Q_PROPERTY(ConnectionType connectionType READ connectionType NOTIFY connectionTypeChanged)
+    Q_PROPERTY(bool adbRootDetected READ adbRootDetected NOTIFY adbCompatibilityChanged)
+    Q_PROPERTY(bool clipboardControlAvailable READ clipboardControlAvailable NOTIFY adbCompatibilityChanged)
+    Q_PROPERTY(bool adbRootWarningPending READ adbRootWarningPending NOTIFY adbCompatibilityChanged)
+    Q_PROPERTY(bool adbRootRecoveryRunning READ adbRootRecoveryRunning NOTIFY adbRootRecoveryRunningChanged)
 
 public:
     // How adb reaches the phone; a Wi-Fi connection is a Device of its own.
@@ -102,6 +107,9 @@ public:
     static constexpr int kSuccessTimeoutMs = 8000;
     static constexpr int kErrorTimeoutMs = 5000;
     static constexpr int kNotConnectedTimeoutMs = 2000;
+    // Wait before the run with the phone's default codec options after a
+    // codec-options crash.
+    static constexpr int kCodecRetryDelayMs = 250;
 
     Device(QObject *parent, DeviceGroup *group, const QString &serial);
     ~Device() override;
@@ -144,6 +152,23 @@ public:
     // The package list, read at once when no read has finished yet.
     QStringList ensureInstalledPackagesLoaded();
     Q_INVOKABLE void openLocalFolder(const QString &folderPath);
+
+    // Session failures: forgets that this phone needs its default codec
+    // options and, when a session runs, restarts it to find out again.
+    Q_INVOKABLE void redetectVideoCodecOptionsCompatibility();
+
+    // ADB identity: which user the phone's adb shell runs as, checked at each
+    // video connection, and turning adb root off.
+    bool adbRootDetected() const { return m_adbRootDetected; }
+    bool adbRootWarningPending() const { return m_adbRootWarningPending; }
+    bool adbRootRecoveryRunning() const { return m_adbRootRecoveryRunning; }
+    void scheduleAdbCompatibilityProbe();
+    void scheduleAndroidAgentLocalBackendBridgeRestore();
+    void applyAdbShellIdentity(const ADBShellIdentity &identity);
+    Q_INVOKABLE void continueWithAdbRoot();
+    Q_INVOKABLE void disableAdbRootAndReconnect();
+    // The Controller refused text or clipboard input: tells the user why.
+    void handleTextInputRejected(const QString &errorCode);
 
     // Remembered choices of this phone (kept per serial across restarts).
     bool isAudioEnabled() const;
@@ -309,6 +334,7 @@ Q_SIGNALS:
     void deviceClipboardTextReceived(const QString &text);
     void clipboardAckReceived(qulonglong sequence);
     void adbCompatibilityChanged();
+    void adbRootRecoveryRunningChanged();
     void isAudioEnabledChanged();
     void currentKeyMappingProfileChanged();
     void currentMacroProfileChanged();
@@ -337,6 +363,11 @@ private:
     void endMouseLookCapture(bool releasePointer);
     void dropController();
     void handleInstalledPackagesFinished();
+    // The recovery steps a valid decoded frame runs before it is shown.
+    void recoverOnDecodedFrame();
+    // After a server end: a phone adb no longer lists as ready leaves its group.
+    void removeWhenNoLongerListed();
+    void finishAdbRootRecovery(const QVariantMap &result);
     // Stores a package list read from the phone; true when it changed.
     bool storeInstalledPackages(const QStringList &packages);
     // Runs fn on the Device's thread: at once when called there, otherwise queued.
@@ -396,9 +427,25 @@ private:
     bool m_serverErrorReported = false;
     QString m_pendingCaptureError;
     bool m_shutdownRequested = false;
+    // The run that crashed on the codec options, for the record the retry
+    // confirms.
+    struct CodecIdentity
+    {
+        QString buildFingerprint;
+        QString videoEncoder;
+        QString scrcpyVersion;
+    };
+    CodecIdentity m_pendingCodecIdentity;
+
+    bool m_adbRootDetected = false;
     bool m_clipboardControlAvailable = false;
     bool m_isScreenDimmed = false;
     int m_cachedBrightness = -1;
+    bool m_adbRootWarningPending = false;
+    bool m_adbRootAcknowledged = false;
+    bool m_adbRootRecoveryRunning = false;
+    bool m_adbCompatibilityProbeRunning = false;
+    bool m_agentBridgeRestoreRunning = false;
 
     // Created with the phone, without parent; deleted (after stopping) with it.
     MediaRecorder *m_recorder = nullptr;

@@ -8,9 +8,10 @@
 #include "device/scrcpy/ScrcpyServer.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
+#include "PhoneSession.h"
+#include "app/KorvanLogging.h"
 #include "support/KorvanGuiTestMain.h"
-#include "support/SlowMachine.h"
-#include "support/fake_scrcpy_server/FakeScrcpyPhone.h"
+#include "support/LogCapture.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -34,34 +35,7 @@ extern "C" {
 
 namespace {
 
-constexpr char kSerial[] = "R58M30ABCDE";
-// The stand-in's 1080 x 2400 screen at the grid's maximum size of 280, both
-// sides a multiple of 8.
-constexpr QSize kGridFrame{120, 280};
-const int kWaitMs = KorvanTest::scaledMs(10000);
-
-// What the views see of the frames: sizes, and whether the planes carried a
-// picture (the stand-in's test pattern is not flat).
-struct FrameWatcher
-{
-    int frames = 0;
-    QSize lastSize;
-    bool lumaVaries = false;
-
-    void attach(Device &device)
-    {
-        QObject::connect(&device, &Device::yuvFrameReady, &device,
-                         [this](int width, int height, const uint8_t *y, int yStride, const uint8_t *u, int,
-                                const uint8_t *v, int) {
-                             ++frames;
-                             lastSize = QSize(width, height);
-                             QVERIFY(y && u && v && yStride >= width);
-                             const QByteArray row(reinterpret_cast<const char *>(y + (height / 2) * yStride), width);
-                             for (char c : row)
-                                 lumaVaries = lumaVaries || c != row.at(0);
-                         });
-    }
-};
+using namespace DeviceTest;
 
 // The touches the phone received: action, pointer, point and frame size.
 struct PhoneTouch
@@ -91,36 +65,6 @@ QList<PhoneTouch> phoneTouches(const FakeScrcpyPhone &phone)
     return touches;
 }
 
-// The phone's mirroring commands, plus its package list.
-void addPackageList(FakeAdb &adb)
-{
-    adb.on({"-s", kSerial, "shell", "pm", "list", "packages"}, "package:com.b.app\npackage:com.a.app\n");
-}
-
-// One phone behind the fake adb, its Device and what the views saw.
-struct PhoneSession
-{
-    FakeAdb adb;
-    FakeScrcpyPhone phone{adb, kSerial};
-    Device device{nullptr, nullptr, kSerial};
-    FrameWatcher watcher;
-
-    PhoneSession()
-    {
-        addPackageList(adb);
-        watcher.attach(device);
-    }
-    // Starts the session and waits for a picture of this session and the
-    // Controller.
-    bool mirror()
-    {
-        const int framesBefore = watcher.frames;
-        device.startScrcpySession();
-        return QTest::qWaitFor([this, framesBefore] { return watcher.frames > framesBefore && device.controller(); },
-                               kWaitMs);
-    }
-};
-
 } // namespace
 
 class TestDevice : public QObject
@@ -128,11 +72,7 @@ class TestDevice : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        QThreadPool::globalInstance()->waitForDone(kWaitMs);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { settleDeviceWork(); }
 
     // The whole road: frames of the right size, a touch at the stand-in's
     // control socket, clipboard text and acknowledgements from the phone,
@@ -692,11 +632,14 @@ private Q_SLOTS:
     }
 
     // A start the launcher cannot make (no phone answers) leaves the device
-    // idle with a warning.
+    // idle with a warning, and the phone leaves its group (without a group,
+    // only its session stops).
     void failedStartGoesIdle()
     {
         FakeAdb adb;
         Device device(nullptr, nullptr, "no-such-phone");
+        KorvanLogging::setDiagnosticsEnabled(true);
+        KorvanTest::LogCapture log;
         QSignalSpy running(&device, &Device::runningChanged);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("push failed"));
         QTest::ignoreMessage(QtWarningMsg,
@@ -704,6 +647,8 @@ private Q_SLOTS:
         device.startScrcpySession();
         QTRY_COMPARE_WITH_TIMEOUT(running.size(), 2, kWaitMs);
         QVERIFY(!device.running());
+        QCOMPARE(logLinesWith(log, "stopScrcpySession serial="), 1);
+        KorvanLogging::setDiagnosticsEnabled(false);
     }
 
     // The package list is re-read in the background; an unchanged list is

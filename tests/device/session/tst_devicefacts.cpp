@@ -3,6 +3,7 @@
 // thread, typed command lines, the move between USB and Wi-Fi and the
 // package list on demand. The fake adb's call log is the oracle of what ran.
 
+#include "DeviceTestSupport.h"
 #include "device/adb/AdbCommandLines.h"
 #include "device/session/Device.h"
 #include "support/KorvanGuiTestMain.h"
@@ -13,21 +14,14 @@
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 namespace {
 
-constexpr char kSerial[] = "R58M30ABCDE";
-const int kWaitMs = KorvanTest::scaledMs(10000);
-
-QString fixture(const QString &name)
-{
-    QFile file(QStringLiteral(KORVAN_DEVICE_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
-}
+using namespace DeviceTest;
 
 QStringList phoneArgs(const QStringList &rest)
 {
@@ -50,6 +44,18 @@ const QList<QPair<QString, QString>> kProperties{
     {"ro.boot.ddr_size", "8"},
 };
 
+// Stands in for the desktop's file manager.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
+};
+
 } // namespace
 
 class TestDeviceFacts : public QObject
@@ -57,7 +63,7 @@ class TestDeviceFacts : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { QThreadPool::globalInstance()->waitForDone(kWaitMs); }
+    void cleanup() { settleDeviceWork(); }
 
     // Eleven getprop calls in order, then wm size; a failing property keeps
     // its error text; called from a pool thread, the value is stored and
@@ -322,6 +328,21 @@ private Q_SLOTS:
         QVERIFY(blank.ensureInstalledPackagesLoaded().isEmpty());
         QVERIFY(!blank.installedPackagesLoaded());
         QVERIFY(adb.calls().isEmpty());
+    }
+
+    // A folder named in a message opens through the desktop's handler of
+    // file addresses; an empty path opens nothing.
+    void openLocalFolder()
+    {
+        FakeAdb adb;
+        adb.fallback("");
+        Device device(nullptr, nullptr, kSerial);
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        device.openLocalFolder("");
+        device.openLocalFolder("/home/ada/Pictures/Korvan Screenshots");
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(recorder.urls, QList<QUrl>{QUrl("file:///home/ada/Pictures/Korvan%20Screenshots")});
     }
 };
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "DeviceTestSupport.h"
+#include "device/session/Device.h"
+#include "support/fake_scrcpy_server/FakeScrcpyPhone.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QSize>
+#include <QtTest/QTest>
+
+// One phone behind the fake adb with the phone-side server stand-in, its
+// Device and what the views saw, for the session tests.
+namespace DeviceTest {
+
+// The stand-in's 1080 x 2400 screen at the grid's maximum size of 280, both
+// sides a multiple of 8.
+inline constexpr QSize kGridFrame{120, 280};
+
+// What the views see of the frames: sizes, and whether the planes carried a
+// picture (the stand-in's test pattern is not flat).
+struct FrameWatcher
+{
+    int frames = 0;
+    QSize lastSize;
+    bool lumaVaries = false;
+
+    void attach(Device &device)
+    {
+        QObject::connect(&device, &Device::yuvFrameReady, &device,
+                         [this](int width, int height, const uint8_t *y, int yStride, const uint8_t *u, int,
+                                const uint8_t *v, int) {
+                             ++frames;
+                             lastSize = QSize(width, height);
+                             QVERIFY(y && u && v && yStride >= width);
+                             const QByteArray row(reinterpret_cast<const char *>(y + (height / 2) * yStride), width);
+                             for (char c : row)
+                                 lumaVaries = lumaVaries || c != row.at(0);
+                         });
+    }
+};
+
+// The phone's package list, and adb's device list naming it ready.
+inline void addPackageList(FakeAdb &adb)
+{
+    adb.addRule({{"args", QJsonArray{"-s", kSerial, "shell", "pm", "list", "packages"}},
+                 {"match", "exact"},
+                 {"stdout", "package:com.b.app\npackage:com.a.app\n"}});
+}
+inline void addDeviceList(FakeAdb &adb)
+{
+    adb.on({"devices", "-l"}, QStringLiteral("List of devices attached\n%1            device usb:1-1.4 "
+                                             "product:dm3qxeea model:SM_S918B device:dm3q transport_id:3\n")
+                                  .arg(QLatin1String(kSerial)));
+}
+
+struct PhoneSession
+{
+    FakeAdb adb;
+    FakeScrcpyPhone phone{adb, kSerial};
+    Device device{nullptr, nullptr, kSerial};
+    FrameWatcher watcher;
+
+    PhoneSession()
+    {
+        addPackageList(adb);
+        addDeviceList(adb);
+        watcher.attach(device);
+    }
+    // Starts the session and waits for a picture of this session and the
+    // Controller.
+    bool mirror()
+    {
+        const int framesBefore = watcher.frames;
+        device.startScrcpySession();
+        return QTest::qWaitFor([this, framesBefore] { return watcher.frames > framesBefore && device.controller(); },
+                               kWaitMs);
+    }
+};
+
+} // namespace DeviceTest
