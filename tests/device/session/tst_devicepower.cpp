@@ -113,9 +113,9 @@ private Q_SLOTS:
     void dimAndRestore()
     {
         QFETCH(int, dims);
-        FakeAdb adb;
-        adb.fallback(QString());
-        adb.on(kRead, QStringLiteral("87\n"));
+        auto adb = std::make_unique<FakeAdb>();
+        adb->fallback(QString());
+        adb->on(kRead, QStringLiteral("87\n"));
         Device device(nullptr, nullptr, kSerial);
         ControlledDevice control(device);
         QVERIFY(control.connect());
@@ -123,24 +123,28 @@ private Q_SLOTS:
         QVERIFY(!device.isScreenDimmed());
 
         for (int i = 0; i < dims; ++i) {
-            if (i > 0) // the phone now reports the dim level
-                adb.on(kRead, QStringLiteral("5"));
-            adb.clearCalls();
+            if (i > 0) {
+                // The phone now reports the dim level.
+                adb.reset();
+                adb = std::make_unique<FakeAdb>();
+                adb->fallback(QString());
+                adb->on(kRead, QStringLiteral("5"));
+            }
             device.dimScreen();
-            QTRY_COMPARE_WITH_TIMEOUT(brightnessCalls(adb).size(), 3, kWaitMs);
-            QCOMPARE(brightnessCalls(adb), (QList<QStringList>{kRead, kManualMode, putBrightness(5)}));
+            QTRY_COMPARE_WITH_TIMEOUT(brightnessCalls(*adb).size(), 3, kWaitMs);
+            QCOMPARE(brightnessCalls(*adb), (QList<QStringList>{kRead, kManualMode, putBrightness(5)}));
             QTRY_VERIFY_WITH_TIMEOUT(device.isScreenDimmed(), kWaitMs);
             QThreadPool::globalInstance()->waitForDone(kWaitMs);
             QCoreApplication::processEvents();
+            QCOMPARE(device.cachedBrightness(), 87);
         }
         QCOMPARE(dimmed.count(), 1);
-        QCOMPARE(device.cachedBrightness(), 87);
         QCOMPARE(cached(), QStringLiteral("87"));
 
-        adb.clearCalls();
+        adb->clearCalls();
         device.restoreScreenBrightness();
         QTRY_VERIFY_WITH_TIMEOUT(!device.isScreenDimmed(), kWaitMs);
-        QCOMPARE(brightnessCalls(adb), (QList<QStringList>{kManualMode, putBrightness(87)}));
+        QCOMPARE(brightnessCalls(*adb), (QList<QStringList>{kManualMode, putBrightness(87)}));
         QCOMPARE(dimmed.count(), 2);
         QCOMPARE(device.cachedBrightness(), -1);
         QCOMPARE(cached(), QString());
