@@ -3,9 +3,8 @@
 // messages, the nickname wallpaper, a reboot that leaves the main thread
 // free, and opening a local folder.
 
-#include "device/control/Controller.h"
-#include "device/session/Device.h"
-#include "support/ControlSocketPeer.h"
+#include "DeviceControlLink.h"
+
 #include "support/KorvanGuiTestMain.h"
 #include "support/SlowMachine.h"
 #include "support/fake_adb/FakeAdb.h"
@@ -19,7 +18,6 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QImage>
-#include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
 
 namespace {
@@ -27,27 +25,21 @@ namespace {
 constexpr char kSerial[] = "R58M30ACTION";
 const int kWaitMs = KorvanTest::scaledMs(10000);
 
-// A Device whose Controller writes to a socket the test reads.
+// A phone behind the fake adb whose Controller writes to a socket the test
+// reads.
 struct ControlledDevice
 {
     FakeAdb adb;
     Device device{nullptr, nullptr, kSerial};
-    ControlSocketPeer peer;
-    QTcpSocket socket;
+    DeviceControlLink link{device};
+    ControlSocketPeer &peer = link.peer;
 
     bool connect()
     {
         adb.fallback(QString());
-        if (!peer.listenLocal())
-            return false;
-        socket.connectToHost(QHostAddress::LocalHost, peer.serverPort());
-        if (!socket.waitForConnected(5000) || !peer.waitForAccepted())
-            return false;
-        device.setController(new Controller(&device, &socket));
-        return true;
+        return link.open();
     }
     Controller &controller() { return *device.controller(); }
-    ~ControlledDevice() { device.setController(nullptr); }
 };
 
 QList<QVariant> message(const QString &text, const QString &type, int timeout)

@@ -3,17 +3,15 @@
 // new Device, as after a restart), failures, the wake-up after a restore on
 // the phone's control socket, and the power and key wrappers.
 
+#include "DeviceControlLink.h"
+
 #include "app/AppConfig.h"
-#include "device/control/Controller.h"
-#include "device/session/Device.h"
-#include "support/ControlSocketPeer.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/SlowMachine.h"
 #include "support/fake_adb/FakeAdb.h"
 
 #include <QtCore/QThreadPool>
 #include <QtCore/QtEndian>
-#include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
 
 #include <memory>
@@ -53,27 +51,6 @@ QList<QStringList> brightnessCalls(const FakeAdb &adb)
     }
     return calls;
 }
-
-// A Controller of the Device on a socket whose far end is the test's.
-struct ControlledDevice
-{
-    ControlSocketPeer peer;
-    QTcpSocket socket;
-    Device &device;
-
-    explicit ControlledDevice(Device &d) : device(d) {}
-    bool connect()
-    {
-        if (!peer.listenLocal())
-            return false;
-        socket.connectToHost(QHostAddress::LocalHost, peer.serverPort());
-        if (!socket.waitForConnected(5000) || !peer.waitForAccepted())
-            return false;
-        device.setController(new Controller(&device, &socket));
-        return true;
-    }
-    ~ControlledDevice() { device.setController(nullptr); }
-};
 
 // An InjectKeycode message as the phone reads it: type 0, the action, the
 // key code, repeat 0 and metastate 0.
@@ -117,8 +94,8 @@ private Q_SLOTS:
         adb->fallback(QString());
         adb->on(kRead, QStringLiteral("87\n"));
         Device device(nullptr, nullptr, kSerial);
-        ControlledDevice control(device);
-        QVERIFY(control.connect());
+        DeviceControlLink control(device);
+        QVERIFY(control.open());
         QSignalSpy dimmed(&device, &Device::isScreenDimmedChanged);
         QVERIFY(!device.isScreenDimmed());
 
@@ -300,8 +277,8 @@ private Q_SLOTS:
         for (const QStringList &call : adb.calls())
             QVERIFY2(!call.contains("reboot") && !call.contains("-p"), qPrintable(call.join(' ')));
 
-        ControlledDevice control(device);
-        QVERIFY(control.connect());
+        DeviceControlLink control(device);
+        QVERIFY(control.open());
         device.sleep();
         device.wakeUp();
         device.volumeUp();
