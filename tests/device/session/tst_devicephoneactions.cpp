@@ -142,7 +142,9 @@ private Q_SLOTS:
         phone.device.setController(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThreadPool::globalInstance()->waitForDone(kWaitMs);
-        QTest::qWait(50);
+        // The finished result is delivered by a posted event.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(results.count(), 0);
     }
 
