@@ -13,6 +13,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QSize>
 #include <QtCore/QThread>
 
@@ -186,6 +187,41 @@ public:
     // and input with it).
     Q_INVOKABLE void actionReboot();
     Q_INVOKABLE void actionShutdown();
+    // Installs an APK (or XAPK) on the thread pool; the phone reports
+    // "Installing APK", then the outcome and apkInstallResult.
+    Q_INVOKABLE void installApk(const QString &apkPath);
+    // Copies a local file into the phone's Download folder.
+    Q_INVOKABLE void uploadFile(const QString &filePath);
+    // Writes a width x height picture of the nickname to the desktop folder
+    // and offers it to the phone as a picture to use.
+    Q_INVOKABLE void setWallpaper(const QString &nickname, int width, int height);
+
+    // ---- Keyboard, text and clipboard ----
+    // A desktop key event (Qt's event types 6 press, 7 release, Qt's key and
+    // modifiers): offered to key mapping first, else sent as an Android key,
+    // or typed as text when no key produces its character.
+    Q_INVOKABLE void handleKeyEvent(int eventType, int key, int modifiers, const QString &text,
+                                    bool isAutoRepeat);
+    Q_INVOKABLE void handleKeyEvent(int eventType, int key, int modifiers, const QString &text);
+    // Key code 0 sends nothing.
+    Q_INVOKABLE void injectAndroidKeycode(AndroidKeyeventAction action, AndroidKeycode keycode,
+                                          AndroidMetastate metastate);
+    Q_INVOKABLE void injectAndroidKeycode(AndroidKeyeventAction action, AndroidKeycode keycode);
+    // Types text (through the clipboard with a paste where allowed); failures
+    // go out as textInputRejected.
+    Q_INVOKABLE void actionInputText(const QString &text);
+    Q_INVOKABLE void actionCopy();
+    Q_INVOKABLE void actionPaste();
+    Q_INVOKABLE void actionCut();
+    // Text through the clipboard when allowed, else as injected text
+    // (printable ASCII only). sequence is the clipboard message's number
+    // (0 when none was sent); errorCode names the failure.
+    bool inputText(const QString &text, bool paste, quint64 &sequence, QString &errorCode);
+    bool setDeviceClipboard(const QString &text, bool paste, quint64 &sequence, QString &errorCode);
+    // Ctrl+V on the phone.
+    bool injectPasteShortcut(QString &errorCode);
+    // Lifts on the phone a key pressed unmapped that a mapping now takes.
+    void releaseRawAndroidKey(int key);
 
     // False blocks clipboard get and set messages (set from the phone's ADB
     // identity check).
@@ -315,4 +351,12 @@ private:
     // finger's events leave in order even when two timers land on the same
     // millisecond.
     QHash<quint64, QList<ControlMsg>> m_groupPendingTouches;
+
+    // Keys pressed unmapped, with the Android key code and meta state their
+    // press sent; keys whose press was typed as text.
+    QHash<int, AndroidKeycode> m_rawKeyKeycodes;
+    QHash<int, AndroidMetastate> m_rawKeyMetastates;
+    QSet<int> m_directTextKeys;
+    // Clipboard messages are numbered from 1; the phone acknowledges by number.
+    quint64 m_nextClipboardSequence = 1;
 };

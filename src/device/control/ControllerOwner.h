@@ -39,6 +39,26 @@ public:
         Q_UNUSED(cursorXRatio);
         Q_UNUSED(cursorYRatio);
     }
+    // Notices for the user and the progress of an APK installation, raised
+    // by the phone's actions; a phone without views ignores them.
+    virtual void emitDeviceMessage(const QString &message, const QString &type, int timeoutMs)
+    {
+        Q_UNUSED(message);
+        Q_UNUSED(type);
+        Q_UNUSED(timeoutMs);
+    }
+    virtual void notifySuccess(const QString &message) { Q_UNUSED(message); }
+    virtual void notifyError(const QString &message) { Q_UNUSED(message); }
+    virtual void emitApkInstallStatus(const QString &apkPath, const QString &status)
+    {
+        Q_UNUSED(apkPath);
+        Q_UNUSED(status);
+    }
+    virtual void emitApkInstallResult(const QString &apkPath, bool success)
+    {
+        Q_UNUSED(apkPath);
+        Q_UNUSED(success);
+    }
     // A Zizo key of the key mapping; a phone that runs no Zizo profiles ignores it.
     virtual void requestZizoKey(const QString &profileId, const QString &profileName, bool startOnly)
     {

@@ -283,12 +283,15 @@ public:
 
     // Notices for the user.
     void notifyInfo(const QString &message);
-    void notifySuccess(const QString &message);
+    void notifySuccess(const QString &message) override;
     void notifyError(const QString &message) override;
     void emitDeviceMessage(const QString &message, const QString &type, int timeoutMs) override;
     void emitDeviceActionMessage(const QString &message, const QString &type, int timeoutMs,
                                  const QString &actionText, const QString &folderPath) override;
     void setIsScreenShotting(bool screenShotting) override;
+    // An APK installation of the phone's Controller.
+    void emitApkInstallStatus(const QString &apkPath, const QString &status) override;
+    void emitApkInstallResult(const QString &apkPath, bool success) override;
 
     // StreamOwner.
     QObject *streamOwnerObject() override { return this; }
@@ -319,6 +322,8 @@ Q_SIGNALS:
     void isHostDeviceChanged();
     void isScreenShottingChanged();
     void isScreenDimmedChanged();
+    void apkInstallStatus(const QString &apkPath, const QString &status);
+    void apkInstallResult(const QString &apkPath, bool success);
     void clearVideoFrameRequested();
     void installedPackagesChanged();
     void deviceMessage(const QString &message, const QString &type, int timeout);

@@ -3,17 +3,15 @@
 // new Device, as after a restart), failures, the wake-up after a restore on
 // the phone's control socket, and the power and key wrappers.
 
+#include "DeviceControlLink.h"
+
 #include "app/AppConfig.h"
-#include "device/control/Controller.h"
-#include "device/session/Device.h"
-#include "support/ControlSocketPeer.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/SlowMachine.h"
 #include "support/fake_adb/FakeAdb.h"
 
 #include <QtCore/QThreadPool>
 #include <QtCore/QtEndian>
-#include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
 
 #include <memory>
@@ -54,27 +52,6 @@ QList<QStringList> brightnessCalls(const FakeAdb &adb)
     return calls;
 }
 
-// A Controller of the Device on a socket whose far end is the test's.
-struct ControlledDevice
-{
-    ControlSocketPeer peer;
-    QTcpSocket socket;
-    Device &device;
-
-    explicit ControlledDevice(Device &d) : device(d) {}
-    bool connect()
-    {
-        if (!peer.listenLocal())
-            return false;
-        socket.connectToHost(QHostAddress::LocalHost, peer.serverPort());
-        if (!socket.waitForConnected(5000) || !peer.waitForAccepted())
-            return false;
-        device.setController(new Controller(&device, &socket));
-        return true;
-    }
-    ~ControlledDevice() { device.setController(nullptr); }
-};
-
 // An InjectKeycode message as the phone reads it: type 0, the action, the
 // key code, repeat 0 and metastate 0.
 QByteArray keyBytes(int action, int keycode)
@@ -113,34 +90,38 @@ private Q_SLOTS:
     void dimAndRestore()
     {
         QFETCH(int, dims);
-        FakeAdb adb;
-        adb.fallback(QString());
-        adb.on(kRead, QStringLiteral("87\n"));
+        auto adb = std::make_unique<FakeAdb>();
+        adb->fallback(QString());
+        adb->on(kRead, QStringLiteral("87\n"));
         Device device(nullptr, nullptr, kSerial);
-        ControlledDevice control(device);
-        QVERIFY(control.connect());
+        DeviceControlLink control(device);
+        QVERIFY(control.open());
         QSignalSpy dimmed(&device, &Device::isScreenDimmedChanged);
         QVERIFY(!device.isScreenDimmed());
 
         for (int i = 0; i < dims; ++i) {
-            if (i > 0) // the phone now reports the dim level
-                adb.on(kRead, QStringLiteral("5"));
-            adb.clearCalls();
+            if (i > 0) {
+                // The phone now reports the dim level.
+                adb.reset();
+                adb = std::make_unique<FakeAdb>();
+                adb->fallback(QString());
+                adb->on(kRead, QStringLiteral("5"));
+            }
             device.dimScreen();
-            QTRY_COMPARE_WITH_TIMEOUT(brightnessCalls(adb).size(), 3, kWaitMs);
-            QCOMPARE(brightnessCalls(adb), (QList<QStringList>{kRead, kManualMode, putBrightness(5)}));
+            QTRY_COMPARE_WITH_TIMEOUT(brightnessCalls(*adb).size(), 3, kWaitMs);
+            QCOMPARE(brightnessCalls(*adb), (QList<QStringList>{kRead, kManualMode, putBrightness(5)}));
             QTRY_VERIFY_WITH_TIMEOUT(device.isScreenDimmed(), kWaitMs);
             QThreadPool::globalInstance()->waitForDone(kWaitMs);
             QCoreApplication::processEvents();
+            QCOMPARE(device.cachedBrightness(), 87);
         }
         QCOMPARE(dimmed.count(), 1);
-        QCOMPARE(device.cachedBrightness(), 87);
         QCOMPARE(cached(), QStringLiteral("87"));
 
-        adb.clearCalls();
+        adb->clearCalls();
         device.restoreScreenBrightness();
         QTRY_VERIFY_WITH_TIMEOUT(!device.isScreenDimmed(), kWaitMs);
-        QCOMPARE(brightnessCalls(adb), (QList<QStringList>{kManualMode, putBrightness(87)}));
+        QCOMPARE(brightnessCalls(*adb), (QList<QStringList>{kManualMode, putBrightness(87)}));
         QCOMPARE(dimmed.count(), 2);
         QCOMPARE(device.cachedBrightness(), -1);
         QCOMPARE(cached(), QString());
@@ -296,8 +277,8 @@ private Q_SLOTS:
         for (const QStringList &call : adb.calls())
             QVERIFY2(!call.contains("reboot") && !call.contains("-p"), qPrintable(call.join(' ')));
 
-        ControlledDevice control(device);
-        QVERIFY(control.connect());
+        DeviceControlLink control(device);
+        QVERIFY(control.open());
         device.sleep();
         device.wakeUp();
         device.volumeUp();
