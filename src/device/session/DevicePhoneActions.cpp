@@ -1,7 +1,6 @@
 // What the phone's actions report to its views: APK installation progress.
 #include "device/session/Device.h"
 
-
 void Device::emitApkInstallStatus(const QString &apkPath, const QString &status)
 {
     Q_EMIT apkInstallStatus(apkPath, status);
