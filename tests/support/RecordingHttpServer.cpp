@@ -213,6 +213,15 @@ void RecordingHttpServer::answer(const QString &path, const HttpAnswer &answer)
     m_answers.insert(path, answer);
 }
 
+RecordedHttpRequest RecordingHttpServer::onlyRequest() const
+{
+    if (m_requests.size() != 1) {
+        qWarning() << "requests received:" << m_requests.size();
+        return {};
+    }
+    return m_requests.first();
+}
+
 void RecordingHttpServer::clear()
 {
     m_requests.clear();

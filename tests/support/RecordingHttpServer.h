@@ -81,6 +81,9 @@ public:
     void answer(const QString &path, const HttpAnswer &answer);
 
     QList<RecordedHttpRequest> requests() const { return m_requests; }
+    // The one request received (an empty record, with a warning, when there
+    // were none or several).
+    RecordedHttpRequest onlyRequest() const;
     int connectionCount() const { return m_connections; }
     void clear();
 

@@ -4,6 +4,7 @@
 #include "app/LogCategories.h"
 #include "automation/KorvanZizoArtifact.h"
 #include "automation/KorvanZizoRedaction.h"
+#include "automation/nodeservices/KorvanZizoActionFailure.h"
 #include "automation/nodeservices/KorvanZizoHttpExchange.h"
 
 #include <QtCore/QElapsedTimer>
@@ -23,13 +24,6 @@ namespace {
 
 constexpr qint64 kDefaultLimitMs = 10000;
 constexpr qint64 kMaxLimitMs = 120000;
-
-KorvanZizoActionResult failure(const QString &message)
-{
-    KorvanZizoActionResult result;
-    result.message = message;
-    return result;
-}
 
 // Inside a quoted Content-Disposition parameter a backslash and a double
 // quote must be escaped, the backslash first.
@@ -138,16 +132,16 @@ KorvanZizoActionResult executeHttpRequest(const KorvanZizoActionRequest &request
     static const QStringList kMethods{QStringLiteral("GET"), QStringLiteral("POST"), QStringLiteral("PUT"),
                                       QStringLiteral("PATCH"), QStringLiteral("DELETE")};
     if (!kMethods.contains(method))
-        return failure(QStringLiteral("http.request method is unsupported: %1").arg(request.method));
+        return actionFailure(QStringLiteral("http.request method is unsupported: %1").arg(request.method));
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return failure(QStringLiteral("http.request URL is invalid"));
+        return actionFailure(QStringLiteral("http.request URL is invalid"));
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return failure(QStringLiteral("http.request URL scheme must be http or https"));
+        return actionFailure(QStringLiteral("http.request URL scheme must be http or https"));
     const bool bodyless = method == QLatin1String("GET") || method == QLatin1String("DELETE");
     const bool multipart = bodyType == QLatin1String("multipart");
     if (multipart && bodyless)
-        return failure(QStringLiteral("http.request multipart body is not allowed for %1").arg(method));
+        return actionFailure(QStringLiteral("http.request multipart body is not allowed for %1").arg(method));
 
     QByteArray bodyBytes;
     std::unique_ptr<QHttpMultiPart> multipartBody;
@@ -160,15 +154,15 @@ KorvanZizoActionResult executeHttpRequest(const KorvanZizoActionRequest &request
                 QJsonParseError parseError;
                 QJsonDocument::fromJson(bodyBytes, &parseError);
                 if (parseError.error != QJsonParseError::NoError)
-                    return failure(QStringLiteral("http.request JSON body is invalid: %1").arg(parseError.errorString()));
+                    return actionFailure(QStringLiteral("http.request JSON body is invalid: %1").arg(parseError.errorString()));
             }
         } else if (multipart) {
             QString error;
             multipartBody = buildMultipart(request.parts, &error);
             if (!multipartBody)
-                return failure(error);
+                return actionFailure(error);
         } else if (bodyType != QLatin1String("none")) {
-            return failure(QStringLiteral("http.request bodyType is unsupported: %1").arg(bodyType));
+            return actionFailure(QStringLiteral("http.request bodyType is unsupported: %1").arg(bodyType));
         }
     }
 

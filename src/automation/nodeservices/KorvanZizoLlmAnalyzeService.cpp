@@ -5,6 +5,7 @@
 #include "app/LogCategories.h"
 #include "automation/KorvanZizoArtifact.h"
 #include "automation/KorvanZizoRedaction.h"
+#include "automation/nodeservices/KorvanZizoActionFailure.h"
 #include "automation/nodeservices/KorvanZizoHttpExchange.h"
 #include "automation/nodeservices/KorvanZizoLlmProviderProtocol.h"
 
@@ -23,13 +24,6 @@ namespace {
 constexpr qint64 kMinLimitMs = 1000;
 constexpr qint64 kMaxLimitMs = 120000;
 constexpr qsizetype kBodyExcerptLength = 1200;
-
-KorvanZizoActionResult failure(const QString &message)
-{
-    KorvanZizoActionResult result;
-    result.message = message;
-    return result;
-}
 
 // A provider may echo the key it was sent (for instance in an authentication
 // error); it never reaches a message or a log line.
@@ -90,20 +84,20 @@ KorvanZizoActionResult executeLlmAnalyze(const KorvanZizoLlmAnalyzeRequest &requ
     const QString model = config.model.trimmed();
     const bool imageNode = nodeType == QLatin1String(kLlmImageAnalyzeNode);
     if (apiKey.isEmpty())
-        return failure(QStringLiteral("%1 API key is empty").arg(provider));
+        return actionFailure(QStringLiteral("%1 API key is empty").arg(provider));
     if (model.isEmpty())
-        return failure(QStringLiteral("%1 model is empty").arg(provider));
+        return actionFailure(QStringLiteral("%1 model is empty").arg(provider));
     if (imageNode && !config.imageInputSupported)
-        return failure(QStringLiteral("Selected runtime LLM model does not support image input."));
+        return actionFailure(QStringLiteral("Selected runtime LLM model does not support image input."));
     if (imageNode && provider == QLatin1String("deepseek"))
-        return failure(QStringLiteral("DeepSeek runtime LLM image analysis is not supported."));
+        return actionFailure(QStringLiteral("DeepSeek runtime LLM image analysis is not supported."));
 
     const QString prompt = llmPromptText(request);
     KorvanZizoLlmImage image;
     if (imageNode) {
         QString error;
         if (!readImage(request.image, &image, &error))
-            return failure(error);
+            return actionFailure(error);
     }
     const QByteArray body =
         QJsonDocument(llmRequestBody(provider, model, config.maxOutputTokens, prompt, imageNode ? &image : nullptr))
@@ -119,32 +113,32 @@ KorvanZizoActionResult executeLlmAnalyze(const KorvanZizoLlmAnalyzeRequest &requ
         [&](QNetworkAccessManager &manager) { return manager.post(networkRequest, body); }, int(limitMs));
 
     if (exchange.timedOut)
-        return failure(QStringLiteral("%1 timed out after %2 ms").arg(nodeType).arg(limitMs));
+        return actionFailure(QStringLiteral("%1 timed out after %2 ms").arg(nodeType).arg(limitMs));
     if (exchange.bodyTooLarge)
-        return failure(QStringLiteral("%1 provider response exceeds 16 MiB").arg(nodeType));
+        return actionFailure(QStringLiteral("%1 provider response exceeds 16 MiB").arg(nodeType));
     const int status = exchange.statusCode;
     const bool statusAccepted = status == 0 || (status >= 200 && status <= 299);
     if (statusAccepted && exchange.networkFailed) {
         KV_DEBUG(logAutomation) << "automation llm provider network error" << "nodeType" << nodeType << "provider"
                                 << provider << "model" << model << "status" << status << exchange.errorString;
-        return failure(exchange.errorString);
+        return actionFailure(exchange.errorString);
     }
     if (!statusAccepted) {
         const QString excerpt = withoutKey(bodyExcerpt(exchange.body), apiKey);
         KV_DEBUG(logAutomation) << "automation llm provider http error" << "nodeType" << nodeType << "provider"
                                 << provider << "model" << model << "status" << status
                                 << withoutKey(exchange.errorString, apiKey) << "body" << excerpt;
-        return failure(QStringLiteral("%1 provider request failed: HTTP %2\n%3").arg(nodeType).arg(status).arg(excerpt));
+        return actionFailure(QStringLiteral("%1 provider request failed: HTTP %2\n%3").arg(nodeType).arg(status).arg(excerpt));
     }
 
     const QJsonDocument responseDocument = QJsonDocument::fromJson(exchange.body);
     if (!responseDocument.isObject())
-        return failure(QStringLiteral("%1 provider response is not valid JSON").arg(nodeType));
+        return actionFailure(QStringLiteral("%1 provider response is not valid JSON").arg(nodeType));
     const QJsonObject response = responseDocument.object();
 
     const QString answer = llmAnswerText(provider, response).trimmed();
     if (answer.isEmpty())
-        return failure(QStringLiteral("%1 returned empty content").arg(nodeType));
+        return actionFailure(QStringLiteral("%1 returned empty content").arg(nodeType));
     // Fences or prose around the object are not removed: the prompt forbids them.
     QJsonParseError parseError;
     const QJsonDocument answerDocument = QJsonDocument::fromJson(answer.toUtf8(), &parseError);
@@ -152,12 +146,12 @@ KorvanZizoActionResult executeLlmAnalyze(const KorvanZizoLlmAnalyzeRequest &requ
         const QString reason = parseError.error != QJsonParseError::NoError
                                    ? parseError.errorString()
                                    : QStringLiteral("the answer is not a JSON object");
-        return failure(QStringLiteral("%1 structured output is not valid JSON: %2").arg(nodeType, reason));
+        return actionFailure(QStringLiteral("%1 structured output is not valid JSON: %2").arg(nodeType, reason));
     }
     const QJsonObject structured = answerDocument.object();
     QString fieldError;
     if (!validateLlmStructuredOutput(structured, request.outputFields, &fieldError))
-        return failure(fieldError);
+        return actionFailure(fieldError);
 
     KV_DEBUG(logAutomation) << "automation llm analyze response" << "nodeType" << nodeType << "provider" << provider
                             << "model" << model << "outputFields" << request.outputFields.size();

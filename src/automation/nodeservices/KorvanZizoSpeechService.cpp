@@ -2,6 +2,7 @@
 
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
+#include "automation/nodeservices/KorvanZizoActionFailure.h"
 #include "automation/nodeservices/KorvanZizoQtSpeechEngine.h"
 #include "automation/nodeservices/KorvanZizoSpeechEngine.h"
 
@@ -118,32 +119,25 @@ QLocale parseSpeechLocale(const QString &language)
     return locale;
 }
 
-KorvanZizoActionResult failure(const QString &message)
-{
-    KorvanZizoActionResult result;
-    result.message = message;
-    return result;
-}
-
 KorvanZizoActionResult speechStep(const QString &text, const QString &language)
 {
     QElapsedTimer elapsed;
     elapsed.start();
     if (!platform().engineAvailable())
-        return failure(kNoEngine);
+        return actionFailure(kNoEngine);
     KorvanZizoSpeechEngine *engine = sharedEngine();
     if (!engine)
-        return failure(kNoEngine);
+        return actionFailure(kNoEngine);
     if (engine->hasError()) {
         const QString error = engine->errorText().trimmed();
-        return failure(error.isEmpty() ? kNoEngine : error);
+        return actionFailure(error.isEmpty() ? kNoEngine : error);
     }
     QString code = language.trimmed();
     if (code.isEmpty())
         code = defaultSpeechLanguage();
     const QLocale parsed = parseSpeechLocale(code);
     if (parsed.language() == QLocale::C)
-        return failure(QStringLiteral("audio.speak language is invalid: %1").arg(language.trimmed()));
+        return actionFailure(QStringLiteral("audio.speak language is invalid: %1").arg(language.trimmed()));
 
     const QList<QLocale> locales = engine->availableLocales();
     const QString wanted = localeCode(parsed);
@@ -154,11 +148,11 @@ KorvanZizoActionResult speechStep(const QString &text, const QString &language)
                               [&](const QLocale &locale) { return locale.language() == parsed.language(); });
     const QString noVoice = QStringLiteral("Text-to-speech voice is not available for language: %1").arg(code);
     if (chosen == locales.end())
-        return failure(noVoice);
+        return actionFailure(noVoice);
     engine->setLocale(*chosen);
     const QStringList voices = engine->availableVoiceNames();
     if (voices.isEmpty())
-        return failure(noVoice);
+        return actionFailure(noVoice);
     engine->setVoice(0);
     engine->say(text);
 
@@ -210,7 +204,7 @@ KorvanZizoActionResult speechStepOnMainThread(QCoreApplication *app, const QStri
     while (!call->done) {
         if (applicationClosing()) {
             call->abandoned = true;
-            return failure(kNoApplication);
+            return actionFailure(kNoApplication);
         }
         call->finished.wait(&call->mutex, QDeadlineTimer(kWaitSliceMs));
     }
@@ -258,10 +252,10 @@ QString defaultSpeechLanguage()
 KorvanZizoActionResult speakText(const QString &text, const QString &language)
 {
     if (text.trimmed().isEmpty())
-        return failure(QStringLiteral("audio.speak text is empty"));
+        return actionFailure(QStringLiteral("audio.speak text is empty"));
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
-        return failure(kNoApplication);
+        return actionFailure(kNoApplication);
     const KorvanZizoActionResult result = QThread::currentThread() == app->thread()
                                               ? speechStep(text, language)
                                               : speechStepOnMainThread(app, text, language);

@@ -79,13 +79,6 @@ private:
         return file.fileName();
     }
 
-    RecordedHttpRequest onlyRequest()
-    {
-        const QList<RecordedHttpRequest> requests = m_server.requests();
-        if (requests.size() != 1)
-            qWarning() << "requests received:" << requests.size();
-        return requests.value(0);
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -148,7 +141,7 @@ private Q_SLOTS:
             QVERIFY2(!line.contains(QStringLiteral("ada:")), qPrintable(line));
         }
         // The header still reached the server with its value.
-        QCOMPARE(onlyRequest().header("Authorization"), QByteArray("Bearer header-secret"));
+        QCOMPARE(m_server.onlyRequest().header("Authorization"), QByteArray("Bearer header-secret"));
     }
 
     void requestsAsSent_data()
@@ -180,7 +173,7 @@ private Q_SLOTS:
         const KorvanZizoActionResult result =
             executeHttpRequest(httpRequest(method, serverUrl(QStringLiteral("/ok")), bodyType, body));
         QVERIFY2(result.success, qPrintable(result.message));
-        const RecordedHttpRequest sent = onlyRequest();
+        const RecordedHttpRequest sent = m_server.onlyRequest();
         QCOMPARE(sent.method, method.trimmed().toUpper().toLatin1());
         QCOMPARE(sent.body, sentBody);
         QCOMPARE(sent.header("Content-Type"), contentType);
@@ -199,7 +192,7 @@ private Q_SLOTS:
                            header(QStringLiteral("X-Twice"), QStringLiteral("second")),
                            header(QStringLiteral("  "), QStringLiteral("nameless"))};
         QVERIFY(executeHttpRequest(request).success);
-        const RecordedHttpRequest sent = onlyRequest();
+        const RecordedHttpRequest sent = m_server.onlyRequest();
         QCOMPARE(sent.header("Content-Type"), QByteArray("application/vnd.korvan+json"));
         int contentTypes = 0;
         int twice = 0;
@@ -318,7 +311,7 @@ private Q_SLOTS:
         QVERIFY2(result.success, qPrintable(result.message));
         QCOMPARE(result.output.value(QStringLiteral("request")).toObject().value(QStringLiteral("partCount")).toInt(), 4);
 
-        const RecordedHttpRequest sent = onlyRequest();
+        const RecordedHttpRequest sent = m_server.onlyRequest();
         QCOMPARE(sent.method, method.toLatin1());
         const QByteArray contentType = sent.header("Content-Type");
         QVERIFY2(contentType.startsWith("multipart/form-data; boundary="), contentType.constData());
@@ -395,7 +388,7 @@ private Q_SLOTS:
         QCOMPARE(result.output.value(QStringLiteral("url")).toString(), serverUrl(QStringLiteral("/ok?page=2")));
         // Parts are counted whatever the body type.
         QCOMPARE(result.output.value(QStringLiteral("request")).toObject().value(QStringLiteral("partCount")).toInt(), 1);
-        QCOMPARE(onlyRequest().target, QByteArray("/ok?page=2"));
+        QCOMPARE(m_server.onlyRequest().target, QByteArray("/ok?page=2"));
     }
 
     void redirectIsFollowed()

@@ -93,13 +93,6 @@ private:
         return artifactToJson(artifact);
     }
 
-    RecordedHttpRequest onlyRequest()
-    {
-        const QList<RecordedHttpRequest> requests = m_server.requests();
-        if (requests.size() != 1)
-            qWarning() << "requests received:" << requests.size();
-        return requests.value(0);
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -144,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(result.output.value(QStringLiteral("model")).toString(), QStringLiteral("some-model"));
         QCOMPARE(result.output.value(QStringLiteral("finishReason")).toString(), finishReason);
 
-        const RecordedHttpRequest sent = onlyRequest();
+        const RecordedHttpRequest sent = m_server.onlyRequest();
         QCOMPARE(sent.method, QByteArray("POST"));
         QCOMPARE(sent.path(), path);
         QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
@@ -253,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(!result.success);
         QCOMPARE(result.message, QStringLiteral("llm outputFields item is missing name"));
 
-        const QJsonObject part = bodyOf(onlyRequest())
+        const QJsonObject part = bodyOf(m_server.onlyRequest())
                                      .value(QStringLiteral("input")).toArray().first().toObject()
                                      .value(QStringLiteral("content")).toArray().first().toObject();
         const QString expected = QStringLiteral(
@@ -276,7 +269,7 @@ private Q_SLOTS:
         const KorvanZizoActionResult result =
             executeLlmAnalyze(textRequest(QStringLiteral("Do"), QStringLiteral("it")), config(QStringLiteral("deepseek")));
         QVERIFY2(result.success, qPrintable(result.message));
-        const QString prompt = bodyOf(onlyRequest())
+        const QString prompt = bodyOf(m_server.onlyRequest())
                                    .value(QStringLiteral("messages")).toArray().first().toObject()
                                    .value(QStringLiteral("content")).toString();
         QVERIFY2(prompt.endsWith(QStringLiteral("Do not wrap it in markdown.")), qPrintable(prompt));
@@ -304,7 +297,7 @@ private Q_SLOTS:
         const KorvanZizoActionResult result = executeLlmAnalyze(request, config(provider));
         QVERIFY2(result.success, qPrintable(result.message));
 
-        const QJsonObject body = bodyOf(onlyRequest());
+        const QJsonObject body = bodyOf(m_server.onlyRequest());
         const QString base64 = QString::fromLatin1(bytes.toBase64());
         QJsonArray content;
         QString prompt;
