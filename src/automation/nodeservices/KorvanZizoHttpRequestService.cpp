@@ -114,6 +114,18 @@ QJsonObject outputObject(const KorvanZizoHttpExchangeResult &exchange, bool ok, 
     };
 }
 
+// The HTTP client names the URL in its error descriptions, with any user
+// name and password in it.
+QString withoutUserInfo(QString text, const QUrl &url)
+{
+    if (url.userInfo().isEmpty())
+        return text;
+    text.replace(url.toString(), url.adjusted(QUrl::RemoveUserInfo).toString());
+    if (!url.password().isEmpty())
+        text.replace(url.password(), QLatin1String(kRedactedText));
+    return text;
+}
+
 } // namespace
 
 QString httpRequestUrlForLog(const QUrl &url)
@@ -226,7 +238,7 @@ KorvanZizoActionResult executeHttpRequest(const KorvanZizoActionRequest &request
     else if (exchange.bodyTooLarge)
         result.message = QStringLiteral("http.request response body exceeds 16 MiB");
     else if (exchange.networkFailed)
-        result.message = exchange.errorString;
+        result.message = withoutUserInfo(exchange.errorString, url);
     else if (!ok)
         result.message = QStringLiteral("http.request returned HTTP %1").arg(exchange.statusCode);
     return result;

@@ -34,9 +34,9 @@ QString withoutKey(QString text, const QString &apiKey)
     return text;
 }
 
-QString bodyExcerpt(const QByteArray &body)
+QString bodyExcerpt(const QString &body)
 {
-    const QString text = QString::fromUtf8(body).trimmed();
+    const QString text = body.trimmed();
     if (text.size() <= kBodyExcerptLength)
         return text;
     return text.left(kBodyExcerptLength) + QStringLiteral("...");
@@ -124,7 +124,7 @@ KorvanZizoActionResult executeLlmAnalyze(const KorvanZizoLlmAnalyzeRequest &requ
         return actionFailure(exchange.errorString);
     }
     if (!statusAccepted) {
-        const QString excerpt = withoutKey(bodyExcerpt(exchange.body), apiKey);
+        const QString excerpt = bodyExcerpt(withoutKey(QString::fromUtf8(exchange.body), apiKey));
         KV_DEBUG(logAutomation) << "automation llm provider http error" << "nodeType" << nodeType << "provider"
                                 << provider << "model" << model << "status" << status
                                 << withoutKey(exchange.errorString, apiKey) << "body" << excerpt;

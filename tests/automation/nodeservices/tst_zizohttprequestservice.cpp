@@ -334,11 +334,14 @@ private Q_SLOTS:
     {
         m_server.answer(QStringLiteral("/missing"),
                         HttpAnswer::text(404, "no such thing").withHeader("X-Trace-Id", "t-1").withHeader("X-Twice", "a").withHeader("X-Twice", "b"));
-        const KorvanZizoActionResult result =
-            executeHttpRequest(httpRequest(QStringLiteral("GET"), serverUrl(QStringLiteral("/missing"))));
+        QUrl url = m_server.url(QStringLiteral("/missing"));
+        url.setUserInfo(QStringLiteral("ada:pass-secret"));
+        const KorvanZizoActionResult result = executeHttpRequest(httpRequest(QStringLiteral("GET"), url.toString()));
         QVERIFY(!result.success);
-        // The HTTP client's own description of the failure.
+        // The HTTP client's own description of the failure, without the user information.
         QVERIFY2(result.message.contains(QStringLiteral("Not Found")), qPrintable(result.message));
+        QVERIFY2(!result.message.contains(QStringLiteral("pass-secret")), qPrintable(result.message));
+        QVERIFY2(!result.message.contains(QStringLiteral("ada")), qPrintable(result.message));
         const QJsonObject output = result.output;
         QCOMPARE(output.value(QStringLiteral("ok")), QJsonValue(false));
         QCOMPARE(output.value(QStringLiteral("statusCode")).toInt(), 404);
