@@ -12,6 +12,9 @@ namespace {
 
 constexpr char kStartCode[] = {0, 0, 0, 1};
 constexpr qsizetype kStartCodeSize = 4;
+// Reserved past a converted payload: the bytes a decoder may read beyond a
+// packet's end (64 in FFmpeg), so the result becomes a packet without a copy.
+constexpr qsizetype kRoomAfterPayload = 64;
 
 quint16 readBigEndian16(const char *bytes)
 {
@@ -36,7 +39,7 @@ std::optional<QByteArray> avcRecordToAnnexB(QByteArrayView record, bool &wroteNo
         return std::nullopt;
     const char *data = record.data();
     QByteArray out;
-    out.reserve(size + 16);
+    out.reserve(size + kRoomAfterPayload);
     qsizetype pos = 6;
     auto copySets = [&](int count) -> bool {
         for (int i = 0; i < count; ++i) {
@@ -72,7 +75,7 @@ std::optional<QByteArray> lengthPrefixedToAnnexB(QByteArrayView payload)
     const qsizetype size = payload.size();
     const char *data = payload.data();
     QByteArray out;
-    out.reserve(size + 16);
+    out.reserve(size + kRoomAfterPayload);
     qsizetype pos = 0;
     while (size - pos >= 4) {
         const quint32 length = readBigEndian32(data + pos);
@@ -161,7 +164,11 @@ qsizetype PacketBuffer::append(QByteArrayView bytes)
 char *PacketBuffer::reserveForWrite(qsizetype n)
 {
     Q_ASSERT(n >= 0 && n <= room());
-    compact();
+    // Moving the unparsed rest costs no more than the bytes parsed since the
+    // last move, and the array never grows past the cap; a burst read in many
+    // pieces is then not moved once per piece.
+    if (m_offset >= size() || m_data.size() + n > m_cap)
+        compact();
     const qsizetype oldSize = m_data.size();
     m_data.resize(oldSize + n);
     m_pendingWrite = n;
@@ -179,7 +186,12 @@ void PacketBuffer::consume(qsizetype n)
 {
     m_offset += qBound(qsizetype(0), n, size());
     if (m_offset == m_data.size()) {
-        m_data.clear();
+        // A picture-sized allocation is kept for the next packets; one grown
+        // by a burst is given back.
+        if (m_data.capacity() > kKeptCapacity)
+            m_data = QByteArray();
+        else
+            m_data.resize(0);
         m_offset = 0;
     }
 }
