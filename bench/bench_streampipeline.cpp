@@ -330,6 +330,15 @@ double percentile(std::vector<qint64> v, double p)
     return double(v[index]);
 }
 
+// The waits in microseconds and the CPU time per frame of a paced run.
+void setHandOverCounters(benchmark::State &state, const std::vector<qint64> &waits, double cpu, qint64 frames)
+{
+    state.counters["handover_p50_us"] = percentile(waits, 0.50) / 1000.0;
+    state.counters["handover_p99_us"] = percentile(waits, 0.99) / 1000.0;
+    state.counters["handover_max_us"] = percentile(waits, 1.0) / 1000.0;
+    state.counters["cpu_us_per_frame"] = frames > 0 ? cpu * 1e6 / double(frames) : 0;
+}
+
 void handover_latency(benchmark::State &state)
 {
     const int streams = int(state.range(0));
@@ -385,11 +394,8 @@ void handover_latency(benchmark::State &state)
                 slowestFps = rate;
         }
     }
-    state.counters["handover_p50_us"] = percentile(waits, 0.50) / 1000.0;
-    state.counters["handover_p99_us"] = percentile(waits, 0.99) / 1000.0;
-    state.counters["handover_max_us"] = percentile(waits, 1.0) / 1000.0;
+    setHandOverCounters(state, waits, cpu, frames);
     state.counters["pictures_taken"] = double(waits.size());
-    state.counters["cpu_us_per_frame"] = frames > 0 ? cpu * 1e6 / double(frames) : 0;
     state.counters["slowest_phone_fps"] = slowestFps;
     state.counters["dropped_before_ui"] = double(dropped);
 }
@@ -469,10 +475,7 @@ void bare_handover(benchmark::State &state)
         frames += qint64(streams) * kFrames;
         waits.insert(waits.end(), shared.waits.cbegin(), shared.waits.cend());
     }
-    state.counters["handover_p50_us"] = percentile(waits, 0.50) / 1000.0;
-    state.counters["handover_p99_us"] = percentile(waits, 0.99) / 1000.0;
-    state.counters["handover_max_us"] = percentile(waits, 1.0) / 1000.0;
-    state.counters["cpu_us_per_frame"] = frames > 0 ? cpu * 1e6 / double(frames) : 0;
+    setHandOverCounters(state, waits, cpu, frames);
 }
 
 void streamArgs(benchmark::internal::Benchmark *b)
