@@ -164,11 +164,7 @@ qsizetype PacketBuffer::append(QByteArrayView bytes)
 char *PacketBuffer::reserveForWrite(qsizetype n)
 {
     Q_ASSERT(n >= 0 && n <= room());
-    // Moving the unparsed rest costs no more than the bytes parsed since the
-    // last move, and the array never grows past the cap; a burst read in many
-    // pieces is then not moved once per piece.
-    if (m_offset >= size() || m_data.size() + n > m_cap)
-        compact();
+    compact();
     const qsizetype oldSize = m_data.size();
     m_data.resize(oldSize + n);
     m_pendingWrite = n;
@@ -186,12 +182,7 @@ void PacketBuffer::consume(qsizetype n)
 {
     m_offset += qBound(qsizetype(0), n, size());
     if (m_offset == m_data.size()) {
-        // A picture-sized allocation is kept for the next packets; one grown
-        // by a burst is given back.
-        if (m_data.capacity() > kKeptCapacity)
-            m_data = QByteArray();
-        else
-            m_data.resize(0);
+        m_data.clear();
         m_offset = 0;
     }
 }

@@ -97,8 +97,8 @@ struct CutResult
 CutResult cutPacket(QByteArrayView buffer, quint32 maxPayload);
 
 // Received bytes not yet parsed, with a fixed cap. Parsed bytes are dropped
-// from the front lazily, so neither cutting many small packets nor appending
-// in many pieces moves the rest of the buffer each time.
+// from the front lazily, so cutting many small packets never moves the rest
+// of the buffer once per packet.
 class PacketBuffer
 {
 public:
@@ -122,8 +122,6 @@ public:
     void consume(qsizetype n);
 
 private:
-    static constexpr qsizetype kKeptCapacity = 1024 * 1024;
-
     void compact();
 
     qsizetype m_cap;
