@@ -221,6 +221,9 @@ private Q_SLOTS:
         AVPacket *packet = packetSharingBytes(bytes);
         QVERIFY(packet);
         QCOMPARE(QByteArrayView(packet->data, packet->size), QByteArrayView(payload));
+        // Bytes with room after them are not copied again.
+        if (form == 0)
+            QCOMPARE(static_cast<const void *>(packet->data), static_cast<const void *>(bytes.constData()));
         QCOMPARE(bytes, payload);
         for (int i = 0; i < AV_INPUT_BUFFER_PADDING_SIZE; ++i)
             QCOMPARE(packet->data[packet->size + i], uint8_t(0));
