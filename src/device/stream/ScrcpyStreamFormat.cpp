@@ -12,6 +12,9 @@ namespace {
 
 constexpr char kStartCode[] = {0, 0, 0, 1};
 constexpr qsizetype kStartCodeSize = 4;
+// Reserved past a converted payload: the bytes a decoder may read beyond a
+// packet's end (64 in FFmpeg), so the result becomes a packet without a copy.
+constexpr qsizetype kRoomAfterPayload = 64;
 
 quint16 readBigEndian16(const char *bytes)
 {
@@ -36,7 +39,7 @@ std::optional<QByteArray> avcRecordToAnnexB(QByteArrayView record, bool &wroteNo
         return std::nullopt;
     const char *data = record.data();
     QByteArray out;
-    out.reserve(size + 16);
+    out.reserve(size + kRoomAfterPayload);
     qsizetype pos = 6;
     auto copySets = [&](int count) -> bool {
         for (int i = 0; i < count; ++i) {
@@ -72,7 +75,7 @@ std::optional<QByteArray> lengthPrefixedToAnnexB(QByteArrayView payload)
     const qsizetype size = payload.size();
     const char *data = payload.data();
     QByteArray out;
-    out.reserve(size + 16);
+    out.reserve(size + kRoomAfterPayload);
     qsizetype pos = 0;
     while (size - pos >= 4) {
         const quint32 length = readBigEndian32(data + pos);

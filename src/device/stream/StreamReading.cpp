@@ -5,10 +5,13 @@
 #include <QtNetwork/QTcpSocket>
 
 extern "C" {
+#include <libavcodec/defs.h>
 #include <libavcodec/packet.h>
+#include <libavutil/buffer.h>
 }
 
 #include <cstring>
+#include <limits>
 
 #if defined(__SANITIZE_THREAD__)
 #define KORVAN_TSAN_ANNOTATIONS 1
@@ -42,6 +45,54 @@ AVPacket *packetWithBytes(const char *data, int size)
         return nullptr;
     }
     std::memcpy(packet->data, data, size_t(size));
+    return packet;
+}
+
+QByteArray paddedCopy(QByteArrayView bytes)
+{
+    QByteArray copy(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, Qt::Uninitialized);
+    std::memcpy(copy.data(), bytes.data(), size_t(bytes.size()));
+    // Shortening keeps the allocation, so the room stays behind the bytes.
+    copy.truncate(bytes.size());
+    return copy;
+}
+
+namespace {
+
+void releaseSharedBytes(void *opaque, uint8_t *)
+{
+    delete static_cast<QByteArray *>(opaque);
+}
+
+} // namespace
+
+AVPacket *packetSharingBytes(QByteArray &bytes)
+{
+    const qsizetype size = bytes.size();
+    if (size <= 0 || size > std::numeric_limits<int>::max() - AV_INPUT_BUFFER_PADDING_SIZE)
+        return nullptr;
+    // Writing the padding must neither reach another holder's bytes nor run
+    // past the allocation.
+    if (!bytes.isDetached() || bytes.capacity() - size < AV_INPUT_BUFFER_PADDING_SIZE)
+        bytes = paddedCopy(bytes);
+    char *data = bytes.data();
+    std::memset(data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    auto *share = new QByteArray(bytes);
+    AVBufferRef *buffer = av_buffer_create(reinterpret_cast<uint8_t *>(data),
+                                           size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE, releaseSharedBytes, share,
+                                           AV_BUFFER_FLAG_READONLY);
+    if (!buffer) {
+        delete share;
+        return nullptr;
+    }
+    AVPacket *packet = av_packet_alloc();
+    if (!packet) {
+        av_buffer_unref(&buffer);
+        return nullptr;
+    }
+    packet->buf = buffer;
+    packet->data = buffer->data;
+    packet->size = int(size);
     return packet;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QtTypes>
 
 class QTcpSocket;
@@ -15,6 +17,17 @@ qsizetype pullFromSocket(QTcpSocket *socket, ScrcpyStream::PacketBuffer &buffer)
 
 // A new packet holding a copy of the bytes; null when it cannot be allocated.
 AVPacket *packetWithBytes(const char *data, int size);
+
+// A copy of the bytes with room after them for the zeroed padding FFmpeg's
+// readers may touch past a packet's end (see packetSharingBytes).
+QByteArray paddedCopy(QByteArrayView bytes);
+
+// A packet over the bytes themselves, without copying them when they already
+// have room for the padding: the packet holds a share of the array, so the
+// bytes stay as they are for as long as it lives (a holder that changes its
+// own copy of the array gets bytes of its own). Null for no bytes or when the
+// packet cannot be allocated.
+AVPacket *packetSharingBytes(QByteArray &bytes);
 
 // A queued call hands the object to another thread under the lock of Qt's
 // event queue, which ThreadSanitizer cannot see in a Qt built without it.

@@ -101,16 +101,20 @@ void VideoDecoder::decodePacket(AVPacket *packet)
 void VideoDecoder::receiveFrames(AVCodecContext *context)
 {
     while (avcodec_receive_frame(context, m_decodeFrame) >= 0) {
+        AVFrame *offered = av_frame_clone(m_decodeFrame);
+        // The decoder's own reference becomes the kept one: one reference
+        // fewer made and dropped per picture.
         if (m_decodeFrame->width > 0 && m_decodeFrame->height > 0) {
             if (!m_latestFrame)
                 m_latestFrame = av_frame_alloc();
             if (m_latestFrame) {
                 av_frame_unref(m_latestFrame);
-                if (av_frame_ref(m_latestFrame, m_decodeFrame) < 0)
-                    qWarning("Failed to reference frame for screenshot cache");
+                av_frame_move_ref(m_latestFrame, m_decodeFrame);
+            } else {
+                qWarning("Failed to reference frame for screenshot cache");
             }
         }
-        if (AVFrame *offered = av_frame_clone(m_decodeFrame))
+        if (offered)
             deliverFrame(offered);
         av_frame_unref(m_decodeFrame);
     }

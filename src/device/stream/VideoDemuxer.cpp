@@ -111,6 +111,11 @@ bool VideoDemuxer::consumeHandshake()
         return false;
     }
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    // Slice threading, for one phone as for many: a picture leaves the
+    // decoder as soon as its own slices are decoded, where frame threading
+    // would hold back one picture per extra thread. Many phones are spread
+    // over the cores by their decoders' own threads; a phone whose pictures
+    // come in one slice leaves the extra threads idle.
     context->thread_count = videoDecoderThreadCount(QThread::idealThreadCount());
     context->thread_type = FF_THREAD_SLICE;
     if (m_codecTag == QByteArrayLiteral("h264")) {
@@ -170,9 +175,12 @@ void VideoDemuxer::drainBufferedPackets()
 
         const int length = int(cut.header.length);
         const QByteArrayView payload = m_buffer.view().sliced(kPacketHeaderSize, length);
-        const std::optional<QByteArray> annexB = toAnnexB(payload);
-        AVPacket *packet = annexB ? packetWithBytes(annexB->constData(), int(annexB->size()))
-                                  : packetWithBytes(payload.data(), length);
+        // The payload is copied out of the buffer once: the packet and the
+        // sharing peers' bytes are the same array (the conversion's own
+        // result when it changed the payload).
+        std::optional<QByteArray> annexB = toAnnexB(payload);
+        QByteArray bytes = annexB ? std::move(*annexB) : paddedCopy(payload);
+        AVPacket *packet = packetSharingBytes(bytes);
         if (!packet) {
             m_buffer.consume(kPacketHeaderSize);
             continue;
@@ -201,9 +209,7 @@ void VideoDemuxer::drainBufferedPackets()
             }
         }
         if (m_device) {
-            m_device->pushEncodedVideoToProviders(
-                QByteArray(reinterpret_cast<const char *>(packet->data), packet->size), cut.header.config,
-                cut.header.keyFrame, packet->pts);
+            m_device->pushEncodedVideoToProviders(bytes, cut.header.config, cut.header.keyFrame, packet->pts);
         }
         av_packet_free(&packet);
         ++processed;

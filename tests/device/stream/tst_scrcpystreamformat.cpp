@@ -1,10 +1,16 @@
 // The scrcpy stream wire format as pure functions: device header, packet
-// headers and cutting, the capped receive buffer, the Annex B rewrite and the
-// codec tables.
+// headers and cutting, the capped receive buffer, the Annex B rewrite, the
+// packets made over received bytes and the codec tables.
 #include "device/stream/ScrcpyStreamFormat.h"
+#include "device/stream/StreamReading.h"
 #include "support/KorvanTestMain.h"
 
 #include <QtTest/QTest>
+
+extern "C" {
+#include <libavcodec/defs.h>
+#include <libavcodec/packet.h>
+}
 
 using namespace ScrcpyStream;
 
@@ -164,6 +170,79 @@ private Q_SLOTS:
         buffer.consume(100);
         QVERIFY(buffer.isEmpty());
         QCOMPARE(buffer.room(), 32);
+    }
+
+    // Pieces appended while packets are cut from the front: the unparsed
+    // bytes stay in order whenever and however the buffer moves them.
+    void packetBufferAppendedInPiecesWhileCutting()
+    {
+        PacketBuffer buffer(64);
+        QByteArray expected;
+        char next = 'a';
+        for (int step = 0; step < 200; ++step) {
+            QByteArray piece;
+            for (int i = 0; i < 1 + step % 13; ++i) {
+                piece += next;
+                next = next == 'z' ? 'a' : char(next + 1);
+            }
+            const qsizetype taken = buffer.append(piece);
+            expected += piece.left(taken);
+            QCOMPARE(buffer.view(), QByteArrayView(expected));
+            const qsizetype cut = qMin<qsizetype>(step % 17, expected.size());
+            buffer.consume(cut);
+            expected.remove(0, cut);
+            QCOMPARE(buffer.view(), QByteArrayView(expected));
+            QCOMPARE(buffer.room(), 64 - expected.size());
+        }
+    }
+
+    void packetOverReceivedBytes_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::newRow("padded copy") << 0;
+        QTest::newRow("no room after the bytes") << 1;
+        QTest::newRow("bytes another holder shares") << 2;
+    }
+
+    // The packet reads the payload followed by the zeroed padding; nobody
+    // else's bytes are written, and a later change to a holder's copy never
+    // reaches the packet.
+    void packetOverReceivedBytes()
+    {
+        QFETCH(int, form);
+        const QByteArray payload = hex("0000000165888440") + QByteArray(300, char(0x5a));
+        QByteArray bytes = form == 0 ? paddedCopy(payload) : QByteArray(payload.constData(), payload.size());
+        QByteArray otherHolder;
+        if (form == 2)
+            otherHolder = bytes;
+        if (form == 1)
+            bytes.squeeze();
+
+        AVPacket *packet = packetSharingBytes(bytes);
+        QVERIFY(packet);
+        QCOMPARE(QByteArrayView(packet->data, packet->size), QByteArrayView(payload));
+        // Bytes with room after them are not copied again.
+        if (form == 0)
+            QCOMPARE(static_cast<const void *>(packet->data), static_cast<const void *>(bytes.constData()));
+        QCOMPARE(bytes, payload);
+        for (int i = 0; i < AV_INPUT_BUFFER_PADDING_SIZE; ++i)
+            QCOMPARE(packet->data[packet->size + i], uint8_t(0));
+        if (form == 2)
+            QCOMPARE(otherHolder, payload);
+
+        bytes[0] = 'X';
+        otherHolder.fill('Y');
+        QCOMPARE(QByteArrayView(packet->data, packet->size), QByteArrayView(payload));
+        AVPacket *reference = av_packet_clone(packet);
+        av_packet_free(&packet);
+        QCOMPARE(QByteArrayView(reference->data, reference->size), QByteArrayView(payload));
+        av_packet_free(&reference);
+    }
+
+    void noPacketOverNoBytes()
+    {
+        QByteArray empty;
+        QCOMPARE(packetSharingBytes(empty), nullptr);
     }
 
     void annexB_data()
