@@ -130,6 +130,7 @@ Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
     restoreKeyMappingSelection();
     restoreMacroSelection();
     restoreAutomationProfileSelection();
+    restoreGamepadSelection();
 
     KeyMappingProfileManager *profiles = KeyMappingProfileManager::instance();
     connect(profiles, &KeyMappingProfileManager::profilesChanged, this, [this] {
@@ -150,6 +151,7 @@ Device::~Device()
     // The Controller asks this phone for sizes while it lifts its fingers:
     // it goes while the phone is whole.
     delete m_controller.data();
+    forwardGamepadRumble(0, 0);
     // A running recording is finished (and its thread joined) while the
     // phone it reads from still exists.
     if (m_recorder->isRecording())
@@ -383,6 +385,11 @@ void Device::setIsHostDevice(bool isHostDevice)
 
 void Device::setIsScreenShotting(bool screenShotting)
 {
+    // The completion of a request whose session already ended and cleared the flag.
+    if (!screenShotting && m_orphanedScreenshots > 0) {
+        --m_orphanedScreenshots;
+        return;
+    }
     m_isScreenShotting = screenShotting;
     Q_EMIT isScreenShottingChanged();
 }
@@ -539,12 +546,23 @@ void Device::releaseStreamPipeline()
         }
         VideoDecoder *decoder = m_videoDecoder;
         m_videoDecoder = nullptr;
+        bool requestsHandled = false;
         if (m_decoderThread && m_decoderThread->isRunning()) {
+            // Queued after any screenshot request, so the decoder has taken
+            // that request once this returns: its completion is still to come.
             QMetaObject::invokeMethod(decoder, [decoder] { decoder->setStopped(true); },
                                       Qt::BlockingQueuedConnection);
             QMetaObject::invokeMethod(decoder, [decoder] { delete decoder; }, Qt::BlockingQueuedConnection);
+            requestsHandled = true;
         } else {
             delete decoder;
+        }
+        // A screenshot still outstanding must not leave the button busy for ever.
+        if (m_isScreenShotting) {
+            if (requestsHandled)
+                ++m_orphanedScreenshots;
+            m_isScreenShotting = false;
+            Q_EMIT isScreenShottingChanged();
         }
     }
     delete m_videoDemuxer;
@@ -649,6 +667,7 @@ void Device::handleControlSocketConnected()
     auto *controller = new Controller(this, m_server->controlSocket());
     setController(controller);
     controller->setClipboardAllowed(m_clipboardControlAvailable);
+    connectGamepad(controller);
 }
 
 void Device::handleControlSocketDisconnected()
@@ -680,6 +699,8 @@ void Device::dropController()
         return;
     controller->disconnect(this);
     disconnect(controller);
+    // The desktop controller never keeps rumbling for a phone that is gone.
+    forwardGamepadRumble(0, 0);
     Q_EMIT controllerChanged();
     // A call in progress on it completes first.
     controller->deleteLater();
