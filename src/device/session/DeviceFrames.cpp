@@ -3,6 +3,6 @@
 
 QSize Device::physicalScreenSize() const
 {
-    // Known once the phone's facts have been read.
-    return {};
+    // (-1, -1) until the phone's facts have been read.
+    return m_deviceInfo.screen_size;
 }

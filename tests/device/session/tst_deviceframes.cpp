@@ -4,6 +4,8 @@
 // readers on many threads (the decoder's own among them) while the session
 // restarts.
 
+#include "device/control/Controller.h"
+#include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/SlowMachine.h"
@@ -47,6 +49,31 @@ struct Phone
         return QTest::qWaitFor([this] { return device.latestFrameSnapshot().stamp >= 1; }, kWaitMs);
     }
 };
+
+// The pointer's UHID messages (id 4) the phone received.
+QList<QByteArray> uhid(const FakeScrcpyPhone &phone)
+{
+    QList<QByteArray> out;
+    for (const QJsonObject &message : phone.controlMessages()) {
+        const QByteArray bytes = QByteArray::fromHex(message.value("hex").toString().toLatin1());
+        const int type = message.value("type").toInt();
+        if (type >= 12 && type <= 14 && bytes.mid(1, 2) == QByteArray::fromHex("0004"))
+            out << bytes;
+    }
+    return out;
+}
+
+// The X and Y logical maxima of a pointer's UhidCreate.
+QSize maxima(const QByteArray &create)
+{
+    const QByteArray descriptor = create.mid(24);
+    auto at = [&descriptor](int offset) {
+        return int(quint8(descriptor.at(offset))) | int(quint8(descriptor.at(offset + 1))) << 8;
+    };
+    if (descriptor.size() != 60 || create.at(0) != 12)
+        return {};
+    return {at(37), at(50)};
+}
 
 bool completionMessage(const QSignalSpy &messages, const QSignalSpy &actions)
 {
@@ -161,6 +188,35 @@ private Q_SLOTS:
         p.device.stopScrcpySession();
         p.device.requestFrameSnapshot(&context, [&](const DeviceMirrorFrameSnapshot &s) { delivered << s; });
         QTRY_VERIFY_WITH_TIMEOUT(!delivered.isEmpty() && delivered.last().stamp == 0, kWaitMs);
+    }
+
+    // The phone pointer in the phone's own pixels: the stream is a scaled
+    // picture of the 1080 x 2400 screen; turning the phone replaces the
+    // pointer device with the maxima swapped.
+    void phonePointerFollowsRotation()
+    {
+        Phone p;
+        p.adb.on({"-s", kSerial, "shell", "wm", "size"}, "Physical size: 1080x2400\n");
+        p.device.refreshDeviceInfo();
+        QTRY_COMPARE_WITH_TIMEOUT(p.device.deviceInfo().screen_size, QSize(1080, 2400), kWaitMs);
+        p.device.serverParamsSmallView()->setMaxSize(800);
+        QVERIFY(p.connect());
+        QVERIFY(p.firstFrame());
+        QTRY_COMPARE_WITH_TIMEOUT(p.device.frameSize(), QSize(360, 800), kWaitMs);
+
+        p.device.controller()->showPhoneCursor(0.5, 0.5);
+        QTRY_COMPARE_WITH_TIMEOUT(uhid(p.phone).size(), 2, kWaitMs);
+        QCOMPARE(maxima(uhid(p.phone).at(0)), QSize(8639, 19199));
+
+        p.phone.send({{"rotate", true}});
+        QTRY_COMPARE_WITH_TIMEOUT(p.device.frameSize(), QSize(800, 360), kWaitMs);
+        p.device.controller()->showPhoneCursor(0.5, 0.5);
+        QTRY_COMPARE_WITH_TIMEOUT(uhid(p.phone).size(), 5, kWaitMs);
+        const QList<QByteArray> wire = uhid(p.phone);
+        QCOMPARE(wire.at(2), QByteArray::fromHex("0e0004"));
+        QCOMPARE(maxima(wire.at(3)), QSize(19199, 8639));
+        QCOMPARE(wire.at(4), QByteArray::fromHex("0d00040005028025e010"));
+        p.device.stopScrcpySession();
     }
 
     // Eight pool threads and the decoder thread itself read the picture
