@@ -6,6 +6,7 @@
 
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
+#include "app/LogThrottle.h"
 #include "device/control/Controller.h"
 #include "device/input/GamepadNames.h"
 #include "device/input/IGamepadInputAdapter.h"
@@ -13,7 +14,6 @@
 #include "device/session/DeviceSelectionStore.h"
 #include "macro/MacroManager.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QMetaEnum>
 
 namespace {
@@ -26,21 +26,10 @@ const QString kGamepadRumbleKey = QStringLiteral("gamepadRumbleEnabled");
 const QString kRecordSource = QStringLiteral("device");
 
 constexpr int kGamepadButtonDown = 0;
-constexpr qint64 kMotionLineIntervalMs = 250;
-
-// One record per kind of motion line for all phones together. Monotonic, so
-// that a wall-clock step back cannot silence the lines.
-bool motionLineDue(QElapsedTimer &clock)
-{
-    if (clock.isValid() && clock.elapsed() < kMotionLineIntervalMs)
-        return false;
-    clock.start();
-    return true;
-}
-
-QElapsedTimer mappedResultClock;
-QElapsedTimer ignoredNativeClock;
-QElapsedTimer noControllerClock;
+// One record per kind of motion line for all phones together.
+LogThrottle mappedResultLines;
+LogThrottle ignoredNativeLines;
+LogThrottle noControllerLines;
 
 const char *boolText(bool value)
 {
@@ -222,7 +211,7 @@ void Device::handleBoundGamepadMotionEvent(qint64 gamepadId, int source, float y
                          << "pitchRate" << pitchRate << "rollRate" << rollRate << "timestamp" << timestamp;
     if (!m_controller) {
         KV_DEBUG(logGamepad) << "Device::handleBoundGamepadMotionEvent - controller is null";
-        if (motionLineDue(noControllerClock))
+        if (noControllerLines.due())
             qWarning().noquote() << "GamepadMotionDevice no-controller"
                                  << "device" << m_serial << "eventGamepadId" << gamepadId << "source"
                                  << sourceName;
@@ -232,7 +221,7 @@ void Device::handleBoundGamepadMotionEvent(qint64 gamepadId, int source, float y
         // A virtual gamepad has no motion sensors: the sample goes nowhere.
         KV_DEBUG(logGamepad) << "Device::handleBoundGamepadMotionEvent ignore native mode motion"
                              << "device" << m_serial << "source" << sourceName;
-        if (motionLineDue(ignoredNativeClock))
+        if (ignoredNativeLines.due())
             qInfo().noquote() << "GamepadMotionDevice ignored-native-mode"
                               << "device" << m_serial << "eventGamepadId" << gamepadId << "source" << sourceName;
         return;
@@ -240,7 +229,7 @@ void Device::handleBoundGamepadMotionEvent(qint64 gamepadId, int source, float y
     const bool handled = m_controller->handleGamepadMotionMapping(source, yawRate, pitchRate, rollRate, timestamp);
     KV_DEBUG(logGamepad) << "Device::handleBoundGamepadMotionEvent mapped result"
                          << "device" << m_serial << "source" << sourceName << "handled" << boolText(handled);
-    if (motionLineDue(mappedResultClock))
+    if (mappedResultLines.due())
         qInfo().noquote() << "GamepadMotionDevice mapped-result"
                           << "device" << m_serial << "eventGamepadId" << gamepadId << "mode"
                           << modeName(m_selectedGamepadMode) << "source" << sourceName << "yaw" << yawRate
