@@ -18,18 +18,11 @@ namespace {
 
 const int kWaitMs = KorvanTest::scaledMs(10000);
 
-QByteArray be16(quint16 v)
-{
-    QByteArray b(2, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-
 QByteArray pointerCreate(const QSize &logical)
 {
     const QByteArray descriptor = phonePointerReportDescriptor(logical);
-    return QByteArray(1, char(12)) + be16(4) + be16(0x1D6B) + be16(0x0C01) + char(14) + QByteArray("Korvan Pointer")
-           + be16(quint16(descriptor.size())) + descriptor;
+    return QByteArray(1, char(12)) + bigEndian16(4) + bigEndian16(0x1D6B) + bigEndian16(0x0C01) + char(14) + QByteArray("Korvan Pointer")
+           + bigEndian16(quint16(descriptor.size())) + descriptor;
 }
 
 QByteArray pointerReport(bool inRange, int x, int y)
@@ -38,34 +31,10 @@ QByteArray pointerReport(bool inRange, int x, int y)
     report[0] = char(inRange ? 2 : 0);
     qToLittleEndian<quint16>(quint16(x), report.data() + 1);
     qToLittleEndian<quint16>(quint16(y), report.data() + 3);
-    return QByteArray(1, char(13)) + be16(4) + be16(5) + report;
+    return QByteArray(1, char(13)) + bigEndian16(4) + bigEndian16(5) + report;
 }
 
-const QByteArray kDestroy = QByteArray(1, char(14)) + be16(4);
-
-// Everything the phone received before a marker key, so that "nothing more"
-// is seen on the wire.
-QList<QByteArray> received(ControlLink &link)
-{
-    ControlMsg marker = keyMessage(999);
-    const QByteArray markerBytes = marker.serialize();
-    auto markers = [&] {
-        qsizetype n = 0;
-        for (const auto &m : link.peer.messages())
-            n += m.bytes == markerBytes;
-        return n;
-    };
-    const qsizetype before = markers();
-    link.controller->send(marker);
-    if (!QTest::qWaitFor([&] { return markers() > before; }, kWaitMs))
-        return {QByteArray("marker never arrived")};
-    QList<QByteArray> out;
-    for (const auto &m : link.peer.messages()) {
-        if (m.bytes != markerBytes)
-            out << m.bytes;
-    }
-    return out;
-}
+const QByteArray kDestroy = QByteArray(1, char(14)) + bigEndian16(4);
 
 } // namespace
 
@@ -145,17 +114,17 @@ private Q_SLOTS:
         link.owner.screen = QSize(1080, 2400);
         QVERIFY(link.open());
         link.controller->showPhoneCursor(xRatio, yRatio);
-        QCOMPARE(received(link), (QList<QByteArray>{pointerCreate(QSize(8640, 19200)),
+        QCOMPARE(link.receivedBeforeMarker(kWaitMs), (QList<QByteArray>{pointerCreate(QSize(8640, 19200)),
                                                    pointerReport(true, position.x(), position.y())}));
         if (position == QPoint(4320, 9600))
-            QCOMPARE(received(link).last().mid(5), QByteArray::fromHex("02e0108025"));
+            QCOMPARE(link.receivedBeforeMarker(kWaitMs).last().mid(5), QByteArray::fromHex("02e0108025"));
 
         // Hidden at the same spot, then removed; a second hide and destroy send nothing.
         link.controller->hidePhoneCursor();
         link.controller->hidePhoneCursor();
         link.controller->destroyPhoneCursor();
         link.controller->destroyPhoneCursor();
-        QCOMPARE(received(link).mid(2),
+        QCOMPARE(link.receivedBeforeMarker(kWaitMs).mid(2),
                  (QList<QByteArray>{pointerReport(false, position.x(), position.y()), kDestroy}));
     }
 
@@ -167,7 +136,7 @@ private Q_SLOTS:
         link.controller->hidePhoneCursor();
         link.controller->destroyPhoneCursor();
         link.controller->showPhoneCursor(0.5, 0.5); // no frame yet
-        QCOMPARE(received(link), QList<QByteArray>());
+        QCOMPARE(link.receivedBeforeMarker(kWaitMs), QList<QByteArray>());
 
         // A Controller without a phone never makes one.
         Controller lone;
@@ -192,7 +161,7 @@ private Q_SLOTS:
         link.controller->showPhoneCursor(0.5, 0.5);
         now = 5000 + 1500;
         link.controller->showPhoneCursor(0.5, 0.5);
-        QCOMPARE(received(link), (QList<QByteArray>{pointerCreate(QSize(8640, 19200)), pointerReport(true, 4320, 9600),
+        QCOMPARE(link.receivedBeforeMarker(kWaitMs), (QList<QByteArray>{pointerCreate(QSize(8640, 19200)), pointerReport(true, 4320, 9600),
                                                    pointerReport(true, 4319, 9600), pointerReport(true, 4320, 9600)}));
 
         // At x 0 the nudge goes right.
@@ -203,7 +172,7 @@ private Q_SLOTS:
         edge.controller->showPhoneCursor(0.0, 0.5);
         now += 60;
         edge.controller->showPhoneCursor(0.0, 0.5);
-        QCOMPARE(received(edge).last(), pointerReport(true, 1, 9600));
+        QCOMPARE(edge.receivedBeforeMarker(kWaitMs).last(), pointerReport(true, 1, 9600));
     }
 
     // A finger goes down while the pointer is shown: the stylus leaves at
@@ -233,7 +202,7 @@ private Q_SLOTS:
 
         ControlMsg up = touchMessage(1, AndroidMotionAction::Up, 100, 200);
         QVERIFY(link.controller->sendControlMessage(up, false, true));
-        QCOMPARE(received(link).mid(5), (QList<QByteArray>{up.serialize(), pointerReport(true, 4320, 9600)}));
+        QCOMPARE(link.receivedBeforeMarker(kWaitMs).mid(5), (QList<QByteArray>{up.serialize(), pointerReport(true, 4320, 9600)}));
 
         // Hidden by the interface: a finger passes without a hold or a return.
         link.controller->hidePhoneCursor();
@@ -241,7 +210,7 @@ private Q_SLOTS:
         ControlMsg up2 = touchMessage(2, AndroidMotionAction::Up, 1, 1);
         QVERIFY(link.controller->sendControlMessage(down2, false, true));
         QVERIFY(link.controller->sendControlMessage(up2, false, true));
-        QCOMPARE(received(link).mid(7),
+        QCOMPARE(link.receivedBeforeMarker(kWaitMs).mid(7),
                  (QList<QByteArray>{pointerReport(false, 4320, 9600), down2.serialize(), up2.serialize()}));
     }
 
@@ -257,7 +226,7 @@ private Q_SLOTS:
         scroll.setScrollEvent(QRect(10, 10, 1080, 2400), 0, 1, 0);
         QVERIFY(link.controller->sendControlMessage(scroll, false, true));
         link.controller->showPhoneCursor(0.5, 0.5);
-        QCOMPARE(received(link).mid(2), (QList<QByteArray>{pointerReport(false, 4320, 9600), scroll.serialize(),
+        QCOMPARE(link.receivedBeforeMarker(kWaitMs).mid(2), (QList<QByteArray>{pointerReport(false, 4320, 9600), scroll.serialize(),
                                                           pointerReport(true, 4320, 9600)}));
     }
 
@@ -272,7 +241,7 @@ private Q_SLOTS:
         link.controller->showPhoneCursor(0.5, 0.5);
         link.frameSize = QSize(800, 360);
         link.controller->showPhoneCursor(0.5, 0.5);
-        const QList<QByteArray> wire = received(link);
+        const QList<QByteArray> wire = link.receivedBeforeMarker(kWaitMs);
         QCOMPARE(wire.size(), 5);
         QCOMPARE(wire.at(2), kDestroy);
         QCOMPARE(wire.at(3), pointerCreate(QSize(19200, 8640)));

@@ -25,28 +25,21 @@ const int kWaitMs = KorvanTest::scaledMs(10000);
 constexpr char kSerial[] = "PAD-7";
 const QByteArray kNeutral = QByteArray::fromHex("008000800080008000000000000000");
 
-QByteArray be16(quint16 v)
-{
-    QByteArray b(2, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-
 QByteArray uhidCreate(quint16 id, quint16 vendor, quint16 product, const QByteArray &name,
                       const QByteArray &descriptor)
 {
-    return QByteArray(1, char(12)) + be16(id) + be16(vendor) + be16(product) + char(name.size()) + name
-           + be16(quint16(descriptor.size())) + descriptor;
+    return QByteArray(1, char(12)) + bigEndian16(id) + bigEndian16(vendor) + bigEndian16(product) + char(name.size()) + name
+           + bigEndian16(quint16(descriptor.size())) + descriptor;
 }
 
 QByteArray uhidInput(quint16 id, const QByteArray &report)
 {
-    return QByteArray(1, char(13)) + be16(id) + be16(quint16(report.size())) + report;
+    return QByteArray(1, char(13)) + bigEndian16(id) + bigEndian16(quint16(report.size())) + report;
 }
 
 QByteArray uhidDestroy(quint16 id)
 {
-    return QByteArray(1, char(14)) + be16(id);
+    return QByteArray(1, char(14)) + bigEndian16(id);
 }
 
 const QByteArray kCreate = uhidCreate(3, 0x045E, 0x028E, "Korvan Gamepad",
@@ -54,30 +47,6 @@ const QByteArray kCreate = uhidCreate(3, 0x045E, 0x028E, "Korvan Gamepad",
                                                           "7510950481020501093209351500"
                                                           "26ff7f75109502810205091901291015002501951075018102"
                                                           "0501093915012508750495018142c0c0"));
-
-// Sends a key as a marker and returns everything the phone received before
-// it, so that "nothing more" is seen on the wire rather than waited for.
-QList<QByteArray> receivedBeforeMarker(ControlLink &link)
-{
-    ControlMsg marker = keyMessage(999);
-    const QByteArray markerBytes = marker.serialize();
-    auto markers = [&] {
-        qsizetype n = 0;
-        for (const auto &m : link.peer.messages())
-            n += m.bytes == markerBytes;
-        return n;
-    };
-    const qsizetype before = markers();
-    link.controller->send(marker);
-    if (!QTest::qWaitFor([&] { return markers() > before; }, kWaitMs))
-        return {QByteArray("marker never arrived")};
-    QList<QByteArray> out;
-    for (const auto &m : link.peer.messages()) {
-        if (m.bytes != markerBytes)
-            out << m.bytes;
-    }
-    return out;
-}
 
 QByteArray reportWith(const std::function<void(QByteArray &)> &change)
 {
@@ -144,13 +113,13 @@ private Q_SLOTS:
         else
             link.controller->updateGamepadAxisState(-1, 0.5f);
         QVERIFY(link.controller->gamepadCreated());
-        QCOMPARE(receivedBeforeMarker(link), (QList<QByteArray>{kCreate, uhidInput(3, kNeutral)}));
+        QCOMPARE(link.receivedBeforeMarker(kWaitMs), (QList<QByteArray>{kCreate, uhidInput(3, kNeutral)}));
         if (button)
             QVERIFY(log.lines().join('\n').contains("Controller::updateGamepadButtonState ignore unmapped button"));
 
         // A second creation changes nothing.
         link.controller->createGamepadUhid();
-        QCOMPARE(receivedBeforeMarker(link).size(), 2);
+        QCOMPARE(link.receivedBeforeMarker(kWaitMs).size(), 2);
     }
 
     // One report per update, with the value where the report keeps it.
@@ -185,7 +154,7 @@ private Q_SLOTS:
         link.controller->createGamepadUhid();
         link.controller->updateGamepadAxisState(axis, value);
         const QByteArray expected = reportWith([&](QByteArray &r) { r.replace(offset, 2, bytes); });
-        QCOMPARE(receivedBeforeMarker(link), (QList<QByteArray>{kCreate, uhidInput(3, kNeutral), uhidInput(3, expected)}));
+        QCOMPARE(link.receivedBeforeMarker(kWaitMs), (QList<QByteArray>{kCreate, uhidInput(3, kNeutral), uhidInput(3, expected)}));
     }
 
     void buttonsAndHat_data()
@@ -218,7 +187,7 @@ private Q_SLOTS:
             link.controller->updateGamepadButtonState(button, true);
             state.buttons |= gamepadButtonBit(button);
         }
-        const QList<QByteArray> wire = receivedBeforeMarker(link);
+        const QList<QByteArray> wire = link.receivedBeforeMarker(kWaitMs);
         QCOMPARE(wire.size(), 2 + held.size());
         QCOMPARE(wire.last(), uhidInput(3, reportWith([&](QByteArray &r) { r.replace(12, 3, tail); })));
 
@@ -231,7 +200,7 @@ private Q_SLOTS:
         // A release sends the state again; releasing one not held too.
         link.controller->updateGamepadButtonState(held.first(), false);
         link.controller->updateGamepadButtonState(held.first(), false);
-        QCOMPARE(receivedBeforeMarker(link).size(), 4 + held.size());
+        QCOMPARE(link.receivedBeforeMarker(kWaitMs).size(), 4 + held.size());
     }
 
     void bridgeStateUnits()
@@ -260,7 +229,7 @@ private Q_SLOTS:
         link.controller->createGamepadUhid();
         // The new gamepad starts neutral: South is no longer held.
         const QByteArray south = reportWith([](QByteArray &r) { r[12] = 1; });
-        QCOMPARE(receivedBeforeMarker(link),
+        QCOMPARE(link.receivedBeforeMarker(kWaitMs),
                  (QList<QByteArray>{kCreate, uhidInput(3, kNeutral), uhidInput(3, south), uhidDestroy(3), kCreate,
                                     uhidInput(3, kNeutral)}));
     }
@@ -281,7 +250,7 @@ private Q_SLOTS:
         QCOMPARE(rumble.at(0).at(0).value<quint16>(), quint16(100));
         QCOMPARE(rumble.at(0).at(1).value<quint16>(), quint16(200));
         // No UHID gamepad on the control channel at all.
-        QCOMPARE(receivedBeforeMarker(bridged.link).size(), 0);
+        QCOMPARE(bridged.link.receivedBeforeMarker(kWaitMs).size(), 0);
 
         // Taking it down stops the program and the rumble.
         bridged.link.controller->destroyGamepadUhid();
@@ -312,12 +281,12 @@ private Q_SLOTS:
             r[1] = char(0xff);
             r[12] = 1;
         });
-        QCOMPARE(receivedBeforeMarker(bridged.link),
+        QCOMPARE(bridged.link.receivedBeforeMarker(kWaitMs),
                  (QList<QByteArray>{kCreate, uhidInput(3, kNeutral), uhidInput(3, held)}));
 
         // It stays UHID: later updates are reports.
         bridged.link.controller->updateGamepadButtonState(GamepadEnums::South, false);
-        QCOMPARE(receivedBeforeMarker(bridged.link).size(), 4);
+        QCOMPARE(bridged.link.receivedBeforeMarker(kWaitMs).size(), 4);
     }
 
     // Switching the rumble option rebuilds a created gamepad on the other
@@ -333,7 +302,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(bridged.phone->isRunning(), kWaitMs);
         QVERIFY(bridged.phone->command("ready"));
         const QByteArray south = reportWith([](QByteArray &r) { r[12] = 1; });
-        QCOMPARE(receivedBeforeMarker(bridged.link),
+        QCOMPARE(bridged.link.receivedBeforeMarker(kWaitMs),
                  (QList<QByteArray>{kCreate, uhidInput(3, kNeutral), uhidInput(3, south), uhidDestroy(3)}));
         // The bridge starts neutral: nothing to tell the program.
         controller.updateGamepadButtonState(GamepadEnums::East, true);
@@ -342,11 +311,11 @@ private Q_SLOTS:
         controller.setGamepadRumbleBridgeEnabled(false);
         QVERIFY(!controller.gamepadUsesBridge());
         QTRY_VERIFY_WITH_TIMEOUT(!bridged.phone->isRunning(), kWaitMs);
-        QCOMPARE(receivedBeforeMarker(bridged.link).mid(4), (QList<QByteArray>{kCreate, uhidInput(3, kNeutral)}));
+        QCOMPARE(bridged.link.receivedBeforeMarker(kWaitMs).mid(4), (QList<QByteArray>{kCreate, uhidInput(3, kNeutral)}));
 
         // The same option again changes nothing.
         controller.setGamepadRumbleBridgeEnabled(false);
-        QCOMPARE(receivedBeforeMarker(bridged.link).size(), 6);
+        QCOMPARE(bridged.link.receivedBeforeMarker(kWaitMs).size(), 6);
     }
 
     // A Controller that goes ends the program on the phone.

@@ -6,11 +6,11 @@
 
 #include "device/control/Controller.h"
 #include "device/input/GamepadEnums.h"
-#include "device/input/IGamepadInputAdapter.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/LogCapture.h"
+#include "support/RecordingGamepadAdapter.h"
 #include "support/SlowMachine.h"
 #include "support/fake_scrcpy_server/FakeScrcpyPhone.h"
 
@@ -56,32 +56,6 @@ void clearStore()
               QStringLiteral("DeviceProfileSelections"))
         .remove(QLatin1String(kSerial));
 }
-
-// The process-wide adapter, keeping every rumble it is asked for.
-class RecordingAdapter : public IGamepadInputAdapter
-{
-public:
-    struct Rumble
-    {
-        qint64 id;
-        quint16 strong;
-        quint16 weak;
-        bool operator==(const Rumble &) const = default;
-    };
-    QList<Rumble> rumbles;
-
-    void selectGamepad(qint64, const QString &) override {}
-    void clearSelection() override {}
-    QVariantList eventLog() const override { return {}; }
-    qint64 selectedGamepadId() const override { return -1; }
-    QString selectedGamepadName() const override { return {}; }
-    bool inspectorVisible() const override { return false; }
-    void setInspectorVisible(bool) override {}
-    void rumble(qint64 gamepadId, quint16 strongMagnitude, quint16 weakMagnitude) override
-    {
-        rumbles << Rumble{gamepadId, strongMagnitude, weakMagnitude};
-    }
-};
 
 QList<QByteArray> uhidMessages(const FakeScrcpyPhone &phone, int type)
 {
@@ -302,7 +276,7 @@ private Q_SLOTS:
 
     void rumbleReachesTheAdapter()
     {
-        RecordingAdapter adapter;
+        RecordingGamepadAdapter adapter;
         BoundPhone bound;
         Device &device = *bound.device;
         // Unbound: rumble only becomes active, nothing reaches the adapter.
@@ -318,7 +292,7 @@ private Q_SLOTS:
         Q_EMIT device.controller()->gamepadRumbleChanged(100, 200);
         device.forwardGamepadRumble(0, 0);
         device.forwardGamepadRumble(0, 0);
-        using R = RecordingAdapter::Rumble;
+        using R = RecordingGamepadAdapter::Rumble;
         QCOMPARE(adapter.rumbles, (QList<R>{{6, 100, 200}, {6, 0, 0}}));
 
         // The session stops while rumbling: the controller stops too.
