@@ -33,6 +33,35 @@ struct ControlLink
         return true;
     }
 
+    // Sends a key as a marker and returns everything the phone received
+    // apart from markers once it arrived, so that "nothing more" is seen on
+    // the wire rather than waited for.
+    QList<QByteArray> receivedBeforeMarker(int timeoutMs = 10000)
+    {
+        ControlMsg marker(ControlMsgType::InjectKeycode);
+        marker.setInjectKeycode(0, 999, 0, 0);
+        const QByteArray markerBytes = marker.serialize();
+        auto markers = [&] {
+            qsizetype n = 0;
+            for (const auto &m : peer.messages())
+                n += m.bytes == markerBytes;
+            return n;
+        };
+        const qsizetype before = markers();
+        controller->send(marker);
+        const qint64 until = ControlSocketPeer::nowNs() + qint64(timeoutMs) * 1'000'000;
+        while (markers() <= before && ControlSocketPeer::nowNs() < until)
+            pumpEventsBriefly();
+        if (markers() <= before)
+            return {QByteArray("marker never arrived")};
+        QList<QByteArray> out;
+        for (const auto &m : peer.messages()) {
+            if (m.bytes != markerBytes)
+                out << m.bytes;
+        }
+        return out;
+    }
+
     ~ControlLink()
     {
         controller.reset();
@@ -53,6 +82,13 @@ inline ControlMsg touchMessage(quint64 pointer, qint32 action, int x, int y, QSi
     m.setTouchEvent(pointer, action, 0, 0, QRect(QPoint(x, y), frame),
                     action == AndroidMotionAction::Up ? 0.0f : 1.0f);
     return m;
+}
+
+inline QByteArray bigEndian16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToBigEndian(v, b.data());
+    return b;
 }
 
 // Decoded fields of a touch as it arrived on the wire.

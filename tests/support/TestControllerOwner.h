@@ -22,6 +22,8 @@ public:
 
     QSize frame{1080, 2340};
     QSize show{540, 1170};
+    // The phone's physical screen; empty while unknown.
+    QSize screen;
     QString serial = QStringLiteral("test-phone");
     KeyMappingProfile *profile = nullptr;
     bool recording = false;
@@ -31,6 +33,7 @@ public:
     QSize frameSize() const override { return frame; }
     QSize showSize() const override { return show; }
     QString adbConnectionSerial() const override { return serial; }
+    QSize physicalScreenSize() const override { return screen; }
     KeyMappingProfile *currentKeyMappingProfile() const override { return profile; }
     bool macroRecording() const override { return recording; }
     bool recordMacroMouseEvent(int trackId, int eventType, double xRatio, double yRatio,

@@ -5,6 +5,7 @@
 #include "device/control/ControlFlushPolicy.h"
 #include "device/control/ControllerOwner.h"
 #include "device/control/ControllerViewSize.h"
+#include "device/input/AndroidGamepadBridge.h"
 #include "device/input/QtInputTranslation.h"
 #include "keymapping/InputJitter.h"
 #include "keymapping/KeyMappingHandler.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // The key-mapping run time, below this class, raises its feedback with the
 // same numbers.
@@ -63,12 +65,18 @@ Controller::Controller(QObject *parent, QTcpSocket *controlSocket)
 
 Controller::~Controller()
 {
+    // The bridge's adb process ends with it; a UHID gamepad needs nothing.
+    if (m_gamepadBridge) {
+        m_gamepadBridge->disconnect(this);
+        m_gamepadBridge->stop();
+    }
     // A swipe cut short still lifts its finger on the phone.
     cancelSwipe();
     // The worker goes with the thread; whatever it still queues is discarded.
     m_senderThread.quit();
     m_senderThread.wait();
     m_worker = nullptr;
+    m_heldMessages.clear();
 }
 
 void Controller::send(ControlMsg &msg)
@@ -88,19 +96,66 @@ bool Controller::sendControlMessage(const ControlMsg &msg, bool lowLatency, bool
         return false;
     }
 
-    const bool coalescable = allowCoalesce && msg.type() == ControlMsgType::InjectTouchEvent
-                             && msg.action == AndroidMotionAction::Move;
-    const bool queued = QMetaObject::invokeMethod(
-        m_worker, "enqueueMessage", Qt::QueuedConnection, Q_ARG(QByteArray, msg.serialize()),
-        Q_ARG(bool, lowLatency), Q_ARG(bool, coalescable),
-        Q_ARG(quint64, coalescable ? msg.pointerId : 0));
-    if (!queued) {
+    // The pointer's out-of-range report, when one is due, passes through here
+    // before this message.
+    const bool hold = phonePointerTouchHook(msg);
+
+    PendingControlMessage pending;
+    pending.data = msg.serialize();
+    pending.lowLatency = lowLatency;
+    pending.coalescableMove = allowCoalesce && msg.type() == ControlMsgType::InjectTouchEvent
+                              && msg.action == AndroidMotionAction::Move;
+    pending.coalescePointerId = pending.coalescableMove ? msg.pointerId : 0;
+
+    if (hold) {
+        // The phone must see the stylus leave before the finger arrives.
+        releaseHeldMessages();
+        if (!m_holdTimer) {
+            m_holdTimer = new QTimer(this);
+            m_holdTimer->setSingleShot(true);
+            m_holdTimer->setTimerType(Qt::PreciseTimer);
+            connect(m_holdTimer, &QTimer::timeout, this, &Controller::releaseHeldMessages);
+        }
+        m_holdTimer->start(kPointerHoldMs);
+    }
+
+    if (m_holdTimer && m_holdTimer->isActive())
+        m_heldMessages.append(pending);
+    else if (!enqueueSerialized(pending))
+        return false;
+
+    Q_EMIT messageSent(msg);
+
+    if (m_reshowPointerAfterTouch) {
+        // The last finger has lifted: the pointer comes back where the mouse was.
+        m_reshowPointerAfterTouch = false;
+        sendPhonePointerReport(true, m_pointer.lastPosition);
+    }
+    return true;
+}
+
+bool Controller::enqueueSerialized(const PendingControlMessage &message)
+{
+    if (!m_worker) {
+        KV_DEBUG(logDevice) << "drop control message because control send worker is unavailable";
+        return false;
+    }
+    if (!QMetaObject::invokeMethod(m_worker, "enqueueMessage", Qt::QueuedConnection, Q_ARG(QByteArray, message.data),
+                                   Q_ARG(bool, message.lowLatency), Q_ARG(bool, message.coalescableMove),
+                                   Q_ARG(quint64, message.coalescePointerId))) {
         KV_DEBUG(logDevice) << "drop control message because enqueue invocation was rejected";
         return false;
     }
-
-    Q_EMIT messageSent(msg);
     return true;
+}
+
+void Controller::releaseHeldMessages()
+{
+    if (m_holdTimer)
+        m_holdTimer->stop();
+    const QList<PendingControlMessage> held = std::exchange(m_heldMessages, {});
+    for (const PendingControlMessage &message : held)
+        enqueueSerialized(message);
 }
 
 void Controller::writeBatch(const SerializedControlBatch &messages, int pendingPeak, bool shouldFlush,

@@ -3,6 +3,7 @@
 #include "device/control/ControlMsg.h"
 #include "device/control/ControlSendWorker.h"
 #include "device/control/GroupControlReplay.h"
+#include "device/control/VirtualGamepad.h"
 #include "keymapping/ControlObservation.h"
 #include "keymapping/TouchPointerPool.h"
 
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class AndroidGamepadBridge;
 class ControllerOwner;
 class KeyMappingHandler;
 class QTcpSocket;
@@ -222,6 +224,41 @@ public:
     bool injectPasteShortcut(QString &errorCode);
     // Lifts on the phone a key pressed unmapped that a mapping now takes.
     void releaseRawAndroidKey(int key);
+    // ---- Virtual gamepad: the bridge program on the phone (it can rumble) or a UHID gamepad ----
+    Q_INVOKABLE void createGamepadUhid();
+    Q_INVOKABLE void destroyGamepadUhid();
+    // button: GamepadEnums::Button.
+    Q_INVOKABLE void updateGamepadButtonState(int button, bool pressed);
+    // axis: GamepadEnums::Axis; sticks -1..1, triggers 0..1.
+    Q_INVOKABLE void updateGamepadAxisState(int axis, float value);
+    // True makes the next gamepad (and a created one, rebuilt at once) a bridge.
+    void setGamepadRumbleBridgeEnabled(bool enabled);
+    // Hands the held state to the gamepad's back end.
+    void sendGamepadState();
+    bool gamepadCreated() const { return m_gamepadCreated; }
+    bool gamepadUsesBridge() const { return m_gamepadBridge != nullptr; }
+
+    // ---- Phone pointer: a hovering stylus that follows the mouse over the view ----
+    Q_INVOKABLE void showPhoneCursor(double xRatio, double yRatio);
+    Q_INVOKABLE void hidePhoneCursor();
+    Q_INVOKABLE void destroyPhoneCursor();
+    // The desktop mouse over the view, in ratios of the view.
+    Q_INVOKABLE void updateSystemCursorPos(double xRatio, double yRatio);
+    // Moves the app cursor drawn over the view; false without a key-mapping handler.
+    Q_INVOKABLE bool setKorvanCursorPosition(double xRatio, double yRatio, bool visible = true);
+    void ensurePhoneCursorUhid(QSize logicalSize);
+    void sendPhonePointerReport(bool inRange, QPoint position);
+    // Consulted by the send path for every message: true when the pointer
+    // was just taken out of range for a touch down or a scroll, which then
+    // waits for the hold.
+    bool phonePointerTouchHook(const ControlMsg &msg);
+    // Milliseconds on a monotonic clock for the pointer's first moments
+    // (tests pass their own).
+    void setPhonePointerClock(std::function<qint64()> nowMs);
+    QSize phonePointerLogicalSize() const { return m_pointer.logicalSize; }
+
+    // How long messages wait behind a pointer that leaves for a finger.
+    static constexpr int kPointerHoldMs = 30;
 
     // False blocks clipboard get and set messages (set from the phone's ADB
     // identity check).
@@ -298,6 +335,11 @@ private:
     // One InjectKeycode (repeat 0) on the normal path; false when refused.
     bool sendKeycode(AndroidKeyeventAction action, AndroidKeycode keycode, AndroidMetastate metastate);
     void pressKey(AndroidKeycode keycode);
+    bool enqueueSerialized(const PendingControlMessage &message);
+    void releaseHeldMessages();
+    void resetGamepadState();
+    void fallBackFromGamepadBridge(const QString &reason);
+    QString serial() const;
 
     QPointer<QTcpSocket> m_controlSocket;
     ControllerOwner *m_owner = nullptr;
@@ -343,6 +385,34 @@ private:
     QPointF m_mouseLookAnchor;
     QPointF m_mouseLookPosition;
     QSize m_mouseLookViewSize{-1, -1};
+
+    // The virtual gamepad.
+    bool m_gamepadCreated = false;
+    bool m_gamepadUseBridge = false;
+    VirtualGamepadState m_gamepad;
+    AndroidGamepadBridge *m_gamepadBridge = nullptr;
+
+    // The phone pointer.
+    struct PhonePointer
+    {
+        bool created = false;
+        bool inRange = false;
+        bool visible = false;
+        QSize logicalSize{-1, -1};
+        QPoint lastPosition{0, 0};
+        QSet<quint64> touchesDown;
+        // On the pointer clock; -1 while not created.
+        qint64 createdAtMs = -1;
+        qint64 lastNudgeMs = 0;
+        bool nudgeToggle = false;
+    };
+    PhonePointer m_pointer;
+    bool m_reshowPointerAfterTouch = false;
+    std::function<qint64()> m_pointerClock;
+
+    // Messages waiting behind the pointer's hold, in order.
+    QTimer *m_holdTimer = nullptr;
+    QList<PendingControlMessage> m_heldMessages;
 
     QElapsedTimer m_groupClock;
     QMap<quint64, QList<GroupTouchTrack>> m_groupPointerTracks;

@@ -5,6 +5,7 @@
 
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
+#include "app/LogThrottle.h"
 #include "device/control/ControllerOwner.h"
 #include "device/control/ControllerViewSize.h"
 #include "device/input/GamepadNames.h"
@@ -24,29 +25,9 @@ constexpr float kAxisManualThreshold = 0.15f;
 // Mapping buttons of the wheel.
 constexpr int kWheelUpButton = 6;
 constexpr int kWheelDownButton = 7;
-constexpr qint64 kMotionLineIntervalMs = 250;
-
-// One throttle for all phones. Monotonic, so that a wall-clock step back
-// cannot silence the lines.
-bool motionLineDue(QElapsedTimer &clock)
-{
-    if (clock.isValid() && clock.elapsed() < kMotionLineIntervalMs)
-        return false;
-    clock.start();
-    return true;
-}
-
-QElapsedTimer &motionRouteClock()
-{
-    static QElapsedTimer clock;
-    return clock;
-}
-
-QElapsedTimer &motionResultClock()
-{
-    static QElapsedTimer clock;
-    return clock;
-}
+// One throttle of each line for all phones.
+LogThrottle motionRouteLines;
+LogThrottle motionResultLines;
 
 ControlObservation observation(qint32 kind, qint32 phase, qint32 code)
 {
@@ -121,13 +102,13 @@ bool Controller::handleGamepadMotionMapping(int source, float yawRate, float pit
     KV_DEBUG(logGamepad) << "Controller::handleGamepadMotionMapping"
                          << "source" << sourceName << "yawRate" << yawRate << "pitchRate" << pitchRate
                          << "rollRate" << rollRate << "timestamp" << timestamp;
-    if (motionLineDue(motionRouteClock()))
+    if (motionRouteLines.due())
         qInfo() << "GamepadMotionController route"
                 << "source" << sourceName << "yaw" << yawRate << "pitch" << pitchRate << "timestamp"
                 << timestamp;
     // The phone's handler has no motion camera yet: nothing handles the sample.
     const bool handled = false;
-    if (motionLineDue(motionResultClock()))
+    if (motionResultLines.due())
         qInfo() << "GamepadMotionController result"
                 << "source" << sourceName << "handled" << handled;
     return handled;

@@ -18,6 +18,9 @@ public:
     // The size the interface last gave for the on-screen view.
     virtual QSize showSize() const = 0;
     virtual QString adbConnectionSerial() const = 0;
+    // The phone's physical screen in pixels as the phone reports it; empty
+    // while unknown.
+    virtual QSize physicalScreenSize() const { return {}; }
     // The profile that drives the phone's key mapping, or null when it is off.
     virtual KeyMappingProfile *currentKeyMappingProfile() const = 0;
     // True while a macro recording runs (for any phone).

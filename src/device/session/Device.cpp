@@ -129,6 +129,7 @@ Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
     restoreKeyMappingSelection();
     restoreMacroSelection();
     restoreAutomationProfileSelection();
+    restoreGamepadSelection();
 
     KeyMappingProfileManager *profiles = KeyMappingProfileManager::instance();
     connect(profiles, &KeyMappingProfileManager::profilesChanged, this, [this] {
@@ -153,6 +154,7 @@ Device::~Device()
     // The Controller asks this phone for sizes while it lifts its fingers:
     // it goes while the phone is whole.
     delete m_controller.data();
+    forwardGamepadRumble(0, 0);
     // A running recording is finished (and its thread joined) while the
     // phone it reads from still exists.
     if (m_recorder->isRecording())
@@ -385,6 +387,11 @@ void Device::setIsHostDevice(bool isHostDevice)
 
 void Device::setIsScreenShotting(bool screenShotting)
 {
+    // The completion of a request whose session already ended and cleared the flag.
+    if (!screenShotting && m_orphanedScreenshots > 0) {
+        --m_orphanedScreenshots;
+        return;
+    }
     m_isScreenShotting = screenShotting;
     Q_EMIT isScreenShottingChanged();
 }
@@ -478,12 +485,23 @@ void Device::releaseStreamPipeline()
         }
         VideoDecoder *decoder = m_videoDecoder;
         m_videoDecoder = nullptr;
+        bool requestsHandled = false;
         if (m_decoderThread && m_decoderThread->isRunning()) {
+            // Queued after any screenshot request, so the decoder has taken
+            // that request once this returns: its completion is still to come.
             QMetaObject::invokeMethod(decoder, [decoder] { decoder->setStopped(true); },
                                       Qt::BlockingQueuedConnection);
             QMetaObject::invokeMethod(decoder, [decoder] { delete decoder; }, Qt::BlockingQueuedConnection);
+            requestsHandled = true;
         } else {
             delete decoder;
+        }
+        // A screenshot still outstanding must not leave the button busy for ever.
+        if (m_isScreenShotting) {
+            if (requestsHandled)
+                ++m_orphanedScreenshots;
+            m_isScreenShotting = false;
+            Q_EMIT isScreenShottingChanged();
         }
     }
     delete m_videoDemuxer;
@@ -583,6 +601,7 @@ void Device::handleControlSocketConnected()
     setController(controller);
     controller->setClipboardAllowed(m_clipboardControlAvailable);
     connect(controller, &Controller::textInputRejected, this, &Device::handleTextInputRejected);
+    connectGamepad(controller);
 }
 
 void Device::handleControlSocketDisconnected()
@@ -614,6 +633,8 @@ void Device::dropController()
         return;
     controller->disconnect(this);
     disconnect(controller);
+    // The desktop controller never keeps rumbling for a phone that is gone.
+    forwardGamepadRumble(0, 0);
     Q_EMIT controllerChanged();
     // A call in progress on it completes first.
     controller->deleteLater();

@@ -83,6 +83,12 @@ class Device : public QObject, public StreamOwner, public RecordingSource, publi
                    setMouseLookReleaseArmedKeys NOTIFY mouseLookReleaseStateChanged)
     Q_PROPERTY(QString mouseLookPendingRenableKey READ mouseLookPendingRenableKey WRITE
                    setMouseLookPendingRenableKey NOTIFY mouseLookReleaseStateChanged)
+    Q_PROPERTY(qint64 selectedGamepadId READ selectedGamepadId NOTIFY selectedGamepadBindingChanged)
+    Q_PROPERTY(QString selectedGamepadKey READ selectedGamepadKey NOTIFY selectedGamepadBindingChanged)
+    Q_PROPERTY(QString selectedGamepadName READ selectedGamepadName NOTIFY selectedGamepadBindingChanged)
+    Q_PROPERTY(GamepadControlMode selectedGamepadMode READ selectedGamepadMode NOTIFY selectedGamepadModeChanged)
+    Q_PROPERTY(bool gamepadRumbleEnabled READ gamepadRumbleEnabled WRITE setGamepadRumbleEnabled NOTIFY
+                   gamepadRumbleEnabledChanged)
     Q_PROPERTY(DeviceInfo deviceInfo READ deviceInfo NOTIFY deviceInfoChanged)
     Q_PROPERTY(QString ipAddress READ ipAddress NOTIFY ipAddressChanged)
     Q_PROPERTY(ConnectionType connectionType READ connectionType NOTIFY connectionTypeChanged)
@@ -92,6 +98,14 @@ class Device : public QObject, public StreamOwner, public RecordingSource, publi
     Q_PROPERTY(bool adbRootRecoveryRunning READ adbRootRecoveryRunning NOTIFY adbRootRecoveryRunningChanged)
 
 public:
+    // What a bound desktop game controller drives: a virtual gamepad on the
+    // phone that mirrors it, or the phone's key mapping.
+    enum GamepadControlMode {
+        NativeGamepadMode = 0,
+        MappedTouchMode = 1,
+    };
+    Q_ENUM(GamepadControlMode)
+
     // How adb reaches the phone; a Wi-Fi connection is a Device of its own.
     enum ConnectionType { WiFi = 0, USB = 1 };
     Q_ENUM(ConnectionType)
@@ -223,8 +237,38 @@ public:
     // The brightness before the dim; -1 when none is remembered.
     int cachedBrightness() const { return m_cachedBrightness; }
     bool shutdownRequested() const { return m_shutdownRequested; }
+    // The bound desktop game controller (kept per serial across restarts).
+    qint64 selectedGamepadId() const { return m_selectedGamepadId; }
+    QString selectedGamepadKey() const { return m_selectedGamepadKey; }
+    QString selectedGamepadName() const { return m_selectedGamepadName; }
+    GamepadControlMode selectedGamepadMode() const { return m_selectedGamepadMode; }
+    bool gamepadRumbleEnabled() const { return m_gamepadRumbleEnabled; }
+    Q_INVOKABLE void setSelectedGamepadBinding(qint64 gamepadId, const QString &gamepadName = QString(),
+                                               const QString &gamepadKey = QString());
+    Q_INVOKABLE void setSelectedGamepadMode(Device::GamepadControlMode mode);
+    void setGamepadRumbleEnabled(bool enabled);
+    // Events of the bound controller; the id is only logged.
+    Q_INVOKABLE void handleBoundGamepadButtonEvent(qint64 gamepadId, int action, int button, float value);
+    Q_INVOKABLE void handleBoundGamepadAxisEvent(qint64 gamepadId, int axis, float value);
+    Q_INVOKABLE void handleBoundGamepadMotionEvent(qint64 gamepadId, int source, float yawRate, float pitchRate,
+                                                   float rollRate, qint64 timestamp);
+    Q_INVOKABLE void logBoundGamepadButtonEvent(qint64 gamepadId, int action, int button, float value);
+    Q_INVOKABLE void logBoundGamepadAxisEvent(qint64 gamepadId, int axis, float value);
+    // Local input of the phone's view for a running macro recording.
+    Q_INVOKABLE void recordLocalMouseEvent(int eventType, double xRatio, double yRatio, int button, int buttons,
+                                           int modifiers, const QString &source);
+    Q_INVOKABLE void recordLocalPinchEvent(int eventType, double xRatio, double yRatio, double centerXRatio,
+                                           double centerYRatio, int button, int buttons, int modifiers,
+                                           const QString &source);
+    Q_INVOKABLE void recordLocalKeyEvent(int eventType, int key, int modifiers, const QString &text,
+                                         const QString &source);
+    // Rumble for the bound desktop controller; a stop is passed on once.
+    void forwardGamepadRumble(quint16 strongMagnitude, quint16 weakMagnitude);
+    // Whether a launch-parameter set changed its UHID gamepad flag.
+    bool updateGamepadServerParams();
 
     // ControllerOwner.
+    QSize physicalScreenSize() const override;
     bool macroRecording() const override;
     bool recordMacroMouseEvent(int trackId, int eventType, double xRatio, double yRatio,
                                const QString &source) override;
@@ -346,6 +390,9 @@ Q_SIGNALS:
     void currentAutomationProfileChanged();
     void nickNameChanged();
     void mouseLookReleaseStateChanged();
+    void selectedGamepadBindingChanged();
+    void selectedGamepadModeChanged();
+    void gamepadRumbleEnabledChanged();
     void deviceInfoChanged();
     void ipAddressChanged();
     void connectionTypeChanged();
@@ -359,6 +406,11 @@ private:
     void saveKeyMappingSelection();
     void saveMacroSelection();
     void saveAutomationProfileSelection();
+    void restoreGamepadSelection();
+    void saveGamepadSelection();
+    // A new Controller's rumble, back end and gamepad.
+    void connectGamepad(Controller *controller);
+    void restartForGamepadParams();
     void makeKeyMappingProfileCurrent(KeyMappingProfile *profile);
     void handleKeyMappingProfileDestroyed();
     void watchMacroProfile(MacroProfile *profile, bool withMessage);
@@ -410,6 +462,16 @@ private:
     bool m_mouseLookRuntimeEnabled = true;
     QVariantMap m_mouseLookReleaseArmedKeys;
     QString m_mouseLookPendingRenableKey;
+
+    qint64 m_selectedGamepadId = -1;
+    QString m_selectedGamepadKey;
+    QString m_selectedGamepadName;
+    GamepadControlMode m_selectedGamepadMode = NativeGamepadMode;
+    bool m_gamepadRumbleEnabled = false;
+    bool m_gamepadRumbleActive = false;
+    // Screenshot completions still to come from a decoder already released;
+    // they no longer touch the busy flag.
+    int m_orphanedScreenshots = 0;
 
     QFutureWatcher<QStringList> *m_installedPackagesWatcher = nullptr;
     QStringList m_installedPackages;

@@ -8,18 +8,16 @@
 #include "app/LogCategories.h"
 #include "device/control/Controller.h"
 #include "device/scrcpy/ServerParams.h"
+#include "device/session/DeviceSelectionStore.h"
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/KeyMappingProfileManager.h"
 #include "macro/MacroManager.h"
 #include "macro/MacroProfile.h"
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QSettings>
 
 namespace {
 
-const QString kOrganisation = QStringLiteral("Korvan-Veviv");
-const QString kApplication = QStringLiteral("DeviceProfileSelections");
 const QString kEnableAudioKey = QStringLiteral("enableAudio");
 const QString kKeyMappingKey = QStringLiteral("keyMappingProfile");
 const QString kMacroKey = QStringLiteral("macroProfile");
@@ -29,22 +27,6 @@ const QString kAutomationNameKey = QStringLiteral("automationProfileName");
 constexpr int kSelectionSuccessMs = 8000;
 constexpr int kSelectionOffMs = 2000;
 constexpr int kAudioNoticeMs = 3000;
-
-// The store opened on one phone's group.
-class SelectionStore
-{
-public:
-    explicit SelectionStore(const QString &serial)
-        : m_settings(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication)
-    {
-        m_settings.beginGroup(serial);
-    }
-    ~SelectionStore() { m_settings.endGroup(); }
-    QSettings &settings() { return m_settings; }
-
-private:
-    QSettings m_settings;
-};
 
 const char *boolText(bool value)
 {
@@ -203,7 +185,7 @@ void Device::restoreAudioSelection()
 {
     if (m_serial.isEmpty())
         return;
-    SelectionStore store(m_serial);
+    DeviceSelectionStore store(m_serial);
     if (!store.settings().contains(kEnableAudioKey))
         return;
     const bool enableAudio = store.settings().value(kEnableAudioKey).toBool();
@@ -218,7 +200,7 @@ void Device::restoreKeyMappingSelection()
 {
     if (m_serial.isEmpty())
         return;
-    const QString name = SelectionStore(m_serial).settings().value(kKeyMappingKey).toString().trimmed();
+    const QString name = DeviceSelectionStore(m_serial).settings().value(kKeyMappingKey).toString().trimmed();
     if (name.isEmpty())
         return;
     KeyMappingProfile *profile = KeyMappingProfileManager::instance()->getProfile(name);
@@ -232,7 +214,7 @@ void Device::restoreMacroSelection()
 {
     if (m_serial.isEmpty())
         return;
-    const QString name = SelectionStore(m_serial).settings().value(kMacroKey).toString().trimmed();
+    const QString name = DeviceSelectionStore(m_serial).settings().value(kMacroKey).toString().trimmed();
     if (name.isEmpty())
         return;
     if (MacroProfile *profile = MacroManager::instance()->getProfile(name))
@@ -243,7 +225,7 @@ void Device::restoreAutomationProfileSelection()
 {
     if (m_serial.isEmpty())
         return;
-    SelectionStore store(m_serial);
+    DeviceSelectionStore store(m_serial);
     const QString path = store.settings().value(kAutomationPathKey).toString().trimmed();
     const QString storedName = store.settings().value(kAutomationNameKey).toString().trimmed();
     if (path.isEmpty())
@@ -266,7 +248,7 @@ void Device::saveAudioSelection()
     if (m_serial.isEmpty())
         return;
     const bool enableAudio = m_serverParamsSmallView && m_serverParamsSmallView->audio();
-    SelectionStore(m_serial).settings().setValue(kEnableAudioKey, enableAudio);
+    DeviceSelectionStore(m_serial).settings().setValue(kEnableAudioKey, enableAudio);
     KV_DEBUG(logDevice) << "save audio enabled selection"
                         << "serial" << m_serial << "enableAudio" << boolText(enableAudio);
 }
@@ -275,7 +257,7 @@ void Device::saveKeyMappingSelection()
 {
     if (m_serial.isEmpty())
         return;
-    SelectionStore(m_serial).settings().setValue(
+    DeviceSelectionStore(m_serial).settings().setValue(
         kKeyMappingKey, m_currentKeyMappingProfile ? m_currentKeyMappingProfile->name() : QString());
 }
 
@@ -283,15 +265,15 @@ void Device::saveMacroSelection()
 {
     if (m_serial.isEmpty())
         return;
-    SelectionStore(m_serial).settings().setValue(kMacroKey,
-                                                 m_currentMacroProfile ? m_currentMacroProfile->name() : QString());
+    DeviceSelectionStore(m_serial).settings().setValue(
+        kMacroKey, m_currentMacroProfile ? m_currentMacroProfile->name() : QString());
 }
 
 void Device::saveAutomationProfileSelection()
 {
     if (m_serial.isEmpty())
         return;
-    SelectionStore store(m_serial);
+    DeviceSelectionStore store(m_serial);
     store.settings().setValue(kAutomationPathKey, m_currentAutomationProfilePath);
     store.settings().setValue(kAutomationNameKey, m_currentAutomationProfileName);
     store.settings().sync();

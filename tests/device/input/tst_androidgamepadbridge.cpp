@@ -3,6 +3,7 @@
 #include "support/KorvanTestMain.h"
 #include "support/LogCapture.h"
 #include "support/fake_adb/FakeAdb.h"
+#include "support/fake_gamepad_bridge/BridgeBuilds.h"
 #include "support/fake_gamepad_bridge/FakeGamepadBridge.h"
 
 #include <QtCore/QDir>
@@ -18,31 +19,9 @@ constexpr char kPhonePath[] = "/data/local/tmp/korvan_gamepad_bridge";
 
 const QStringList kAbiQuery{"-s", kSerial, "shell", "getprop", "ro.product.cpu.abilist"};
 
-QString bridgeRoot()
-{
-    return QDir::cleanPath(AppConfig::gamepadBridgePath("x") + "/../..");
-}
-
-// Links the program's adb to `target` (the fake adb, or nothing at all).
-void linkAdb(const QString &target)
-{
-    const QString adb = AppConfig::adbPath();
-    QDir().mkpath(QFileInfo(adb).absolutePath());
-    QFile::remove(adb);
-    QVERIFY(QFile::link(target, adb));
-}
-
-// Puts the stand-in phone program where the program looks for the builds of
-// these processor types, and nowhere else.
-void layOutBuilds(const QStringList &abis)
-{
-    QDir(bridgeRoot()).removeRecursively();
-    for (const QString &abi : abis) {
-        const QString path = AppConfig::gamepadBridgePath(abi);
-        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-        QVERIFY(QFile::link(KORVAN_FAKE_GAMEPAD_BRIDGE, path));
-    }
-}
+using FakeBridgeTree::bridgeRoot;
+using FakeBridgeTree::layOutBuilds;
+using FakeBridgeTree::linkAdb;
 
 QStringList pushCall(const QString &abi)
 {

@@ -1,6 +1,7 @@
 #include "device/input/IGamepadInputAdapter.h"
 #include "device/input/IGamepadManager.h"
 #include "support/KorvanTestMain.h"
+#include "support/RecordingGamepadAdapter.h"
 
 #include <QtCore/QPointer>
 
@@ -8,20 +9,7 @@
 
 namespace {
 
-// The smallest adapter: the interface's own behaviour is all that is tested.
-class Adapter : public IGamepadInputAdapter
-{
-public:
-    using IGamepadInputAdapter::IGamepadInputAdapter;
-    void selectGamepad(qint64, const QString &) override {}
-    void clearSelection() override {}
-    QVariantList eventLog() const override { return {}; }
-    qint64 selectedGamepadId() const override { return -1; }
-    QString selectedGamepadName() const override { return {}; }
-    bool inspectorVisible() const override { return false; }
-    void setInspectorVisible(bool) override {}
-    void rumble(qint64, quint16, quint16) override {}
-};
+using Adapter = RecordingGamepadAdapter;
 
 class Manager : public IGamepadManager
 {

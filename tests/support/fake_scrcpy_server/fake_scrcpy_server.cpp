@@ -22,6 +22,10 @@
 //   "outputLines"         lines printed after the encoder line
 //   "exitAfterMs", "exitCode", "exitOutput"  end on its own after a while
 //   "extraConnections"    further connections opened after the expected ones
+//   "firstFrameDelayMs"   wait this long after the first configuration packet
+//                         before the first frame (the screen is still dark)
+//   "videoFrames"         frames per encoder start; then the picture holds
+//                         still and no frame is sent until the next reset
 //   "clipboard"           the phone's clipboard text
 //
 // Commands (one JSON object a line in commands.jsonl):
@@ -364,7 +368,20 @@ void streamVideo()
         if (!writePacket(g_videoFd, kPacketFlagConfig, encoder->extradata, size_t(encoder->extradata_size)))
             finish(0);
         g_resetVideo = false;
+        if (index == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(behaviourInt("firstFrameDelayMs", 0)));
+            next = Clock::now();
+        }
+        const int framesPerStart = behaviourInt("videoFrames", 0);
+        int framesThisStart = 0;
         while (!g_resetVideo) {
+            if (framesPerStart > 0 && framesThisStart >= framesPerStart) {
+                // A still screen: a phone's encoder sends nothing new.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                next = Clock::now();
+                continue;
+            }
+            ++framesThisStart;
             // A frame is stamped with the moment it was due, as a phone
             // stamps its capture time, so times rise by a frame at least.
             // Frames a busy machine could not make in time are skipped, as a
