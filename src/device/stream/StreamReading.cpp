@@ -73,7 +73,9 @@ AVPacket *packetSharingBytes(QByteArray &bytes)
         return nullptr;
     // Writing the padding must neither reach another holder's bytes nor run
     // past the allocation.
-    if (!bytes.isDetached() || bytes.capacity() - size < AV_INPUT_BUFFER_PADDING_SIZE)
+    // capacity() counts the room before the bytes too (left by cutting from
+    // the front), so only the room after them is asked for.
+    if (!bytes.isDetached() || bytes.data_ptr().freeSpaceAtEnd() < AV_INPUT_BUFFER_PADDING_SIZE)
         bytes = paddedCopy(bytes);
     char *data = bytes.data();
     std::memset(data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);

@@ -202,6 +202,7 @@ private Q_SLOTS:
         QTest::newRow("padded copy") << 0;
         QTest::newRow("no room after the bytes") << 1;
         QTest::newRow("bytes another holder shares") << 2;
+        QTest::newRow("room only before the bytes") << 3;
     }
 
     // The packet reads the payload followed by the zeroed padding; nobody
@@ -217,6 +218,17 @@ private Q_SLOTS:
             otherHolder = bytes;
         if (form == 1)
             bytes.squeeze();
+        const char *before = nullptr;
+        if (form == 3) {
+            // Cut from the front, as the receive buffer does: the allocation
+            // is larger than the bytes, but nothing of it lies after them.
+            bytes = QByteArray(AV_INPUT_BUFFER_PADDING_SIZE, 'h') + payload;
+            bytes.squeeze();
+            bytes.remove(0, AV_INPUT_BUFFER_PADDING_SIZE);
+            QVERIFY(bytes.capacity() - bytes.size() >= AV_INPUT_BUFFER_PADDING_SIZE);
+            QVERIFY(bytes.data_ptr().freeSpaceAtEnd() < AV_INPUT_BUFFER_PADDING_SIZE);
+            before = bytes.constData();
+        }
 
         AVPacket *packet = packetSharingBytes(bytes);
         QVERIFY(packet);
@@ -229,6 +241,8 @@ private Q_SLOTS:
             QCOMPARE(packet->data[packet->size + i], uint8_t(0));
         if (form == 2)
             QCOMPARE(otherHolder, payload);
+        if (form == 3)
+            QVERIFY(static_cast<const void *>(packet->data) != static_cast<const void *>(before));
 
         bytes[0] = 'X';
         otherHolder.fill('Y');
