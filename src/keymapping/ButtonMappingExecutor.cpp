@@ -20,6 +20,10 @@ constexpr qint64 kMultiTouchMinGapMs = 80;
 // A held drag moves once a frame and lifts this long after its last move.
 constexpr int kHeldDragStepMs = 16;
 constexpr int kHeldDragReleaseDelayMs = 120;
+// A button swipe moves once a frame, in 10 to 60 steps.
+constexpr int kSwipeFrameMs = 16;
+constexpr int kSwipeMinSteps = 10;
+constexpr int kSwipeMaxSteps = 60;
 
 double clampRatio(double v)
 {
@@ -58,6 +62,14 @@ quint64 acquireGesturePointer(TouchPointerPool *pool, const TouchOrigin &origin,
         qWarning().noquote() << "Touch pointer pool full, gesture not sent:" << gesture << "mappingId"
                              << origin.mappingId;
     return id;
+}
+
+ButtonSwipeSteps buttonSwipeSteps(int durationMs, const InputJitterSettings &jitter)
+{
+    ButtonSwipeSteps plan;
+    plan.steps = std::clamp(durationMs / kSwipeFrameMs, kSwipeMinSteps, kSwipeMaxSteps);
+    plan.stepDelay = std::max(1, int(jitterDelay(jitter, durationMs / plan.steps)));
+    return plan;
 }
 
 ButtonMappingExecutor::ButtonMappingExecutor(MappingTouchCallback touchCallback,

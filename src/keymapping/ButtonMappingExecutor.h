@@ -19,6 +19,15 @@ class TouchPointerPool;
 // "0" would end none of ours. Writes one warning in that case.
 quint64 acquireGesturePointer(TouchPointerPool *pool, const TouchOrigin &origin, const char *gesture);
 
+// The steps of a button swipe: one a frame, 10 to 60 of them, the step delay
+// delay-jittered and at least 1 ms.
+struct ButtonSwipeSteps
+{
+    int steps = 0;
+    int stepDelay = 0;
+};
+ButtonSwipeSteps buttonSwipeSteps(int durationMs, const InputJitterSettings &jitter);
+
 // Runs the timed touch sequences of one button mapper: taps, multi-finger
 // taps, cycle touches, stepped swipes and held drags. Positions it sends are
 // pixels of the phone's on-screen view. Items are named by their mapping id,

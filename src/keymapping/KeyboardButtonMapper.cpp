@@ -17,11 +17,6 @@ namespace {
 constexpr int kKeyPress = 6;
 constexpr int kKeyRelease = 7;
 
-// A swipe moves once a frame, in 10 to 60 steps.
-constexpr int kSwipeFrameMs = 16;
-constexpr int kSwipeMinSteps = 10;
-constexpr int kSwipeMaxSteps = 60;
-
 constexpr int kSwipeOnce = 0;
 constexpr int kSwipeHoldDrag = 1;
 
@@ -349,10 +344,9 @@ void KeyboardButtonMapper::startSwipeMapping(const MappingItem &item, const Touc
     m_touchCallback(id, kMappingTouchPress, start.x(), start.y());
     m_executor->emitFeedback(MappingFeedbackSwipe, start.x(), start.y(), end.x(), end.y());
 
-    const int steps = std::clamp(swipe.duration / kSwipeFrameMs, kSwipeMinSteps, kSwipeMaxSteps);
-    const int stepDelay = std::max(1, int(jitterDelay(jitter, swipe.duration / steps)));
+    const ButtonSwipeSteps plan = buttonSwipeSteps(swipe.duration, jitter);
     m_executor->startSwipe(
-        item.id, id, steps, stepDelay, swipe.releaseMode != kSwipeHoldDrag, sequenceId,
+        item.id, id, plan.steps, plan.stepDelay, swipe.releaseMode != kSwipeHoldDrag, sequenceId,
         [this, item](const QString &) { onSwipeFinished(item); }, start.x(), start.y(), end.x(), end.y());
 }
 
