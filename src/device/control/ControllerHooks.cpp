@@ -8,6 +8,7 @@
 #include "device/control/ControllerOwner.h"
 #include "device/control/ControllerViewSize.h"
 #include "device/input/GamepadNames.h"
+#include "keymapping/GamepadMotionSample.h"
 #include "keymapping/KeyMappingHandler.h"
 
 #include <QtCore/QDebug>
@@ -99,8 +100,7 @@ bool Controller::handleGamepadButtonMapping(int action, int button)
     Q_EMIT inputObserved(observation(ControlObservationKind::GamepadButton, action, button));
     if (action == kGamepadButtonDown)
         Q_EMIT manualControlStarted();
-    // The phone's handler maps no game-controller buttons yet.
-    return false;
+    return m_keyMappingHandler->handleGamepadButtonMapping(action, button);
 }
 
 bool Controller::handleGamepadAxisMapping(int axis, float value)
@@ -110,8 +110,7 @@ bool Controller::handleGamepadAxisMapping(int axis, float value)
     Q_EMIT inputObserved(event);
     if (std::abs(value) > kAxisManualThreshold)
         Q_EMIT manualControlStarted();
-    // The phone's handler maps no game-controller sticks yet.
-    return false;
+    return m_keyMappingHandler->handleGamepadAxisMapping(axis, value);
 }
 
 bool Controller::handleGamepadMotionMapping(int source, float yawRate, float pitchRate, float rollRate,
@@ -125,8 +124,13 @@ bool Controller::handleGamepadMotionMapping(int source, float yawRate, float pit
         qInfo() << "GamepadMotionController route"
                 << "source" << sourceName << "yaw" << yawRate << "pitch" << pitchRate << "timestamp"
                 << timestamp;
-    // The phone's handler has no motion camera yet: nothing handles the sample.
-    const bool handled = false;
+    GamepadMotionSample sample;
+    sample.source = source;
+    sample.yawRate = yawRate;
+    sample.pitchRate = pitchRate;
+    sample.rollRate = rollRate;
+    sample.timestamp = timestamp;
+    const bool handled = m_keyMappingHandler->handleGamepadMotionMapping(sample);
     if (motionLineDue(motionResultClock()))
         qInfo() << "GamepadMotionController result"
                 << "source" << sourceName << "handled" << handled;
@@ -135,10 +139,7 @@ bool Controller::handleGamepadMotionMapping(int source, float yawRate, float pit
 
 bool Controller::replayMacroGamepadAxis(int axis, float value)
 {
-    Q_UNUSED(axis);
-    Q_UNUSED(value);
-    // The phone's handler maps no game-controller sticks yet.
-    return false;
+    return m_keyMappingHandler->replayGamepadAxisMapping(axis, value);
 }
 
 void Controller::releaseAllHeldMappings()
