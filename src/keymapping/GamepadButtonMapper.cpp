@@ -129,26 +129,12 @@ void GamepadButtonMapper::press(const GamepadMappingItem &item)
 
 bool GamepadButtonMapper::pressTouch(const GamepadMappingItem &item)
 {
-    const InputJitterSettings jitter = keymapInputJitterSettings();
-    const TouchActionData touch = item.data.touch();
-    if (touch.count < 1)
-        return false;
-    const quint64 id = acquireGesturePointer(m_pointerPool, m_pointerPool->mappingOrigin(item),
-                                             touch.count == 1 ? "held touch" : "tap series");
+    QPointF point;
+    const quint64 id = m_executor->pressTouchMapping(m_pointerPool->mappingOrigin(item), item.data.touch(), &point);
     if (id == 0)
         return false;
-    if (touch.count != 1) {
-        m_executor->runTapSeries(id, m_pointerPool->origin(id), QPointF(touch.x, touch.y), touch.count,
-                                 touch.intervalMs, jitter);
-        return false;
-    }
-    const QSize size = showSize();
-    const QPointF point(jitterCoordinate(jitter, touch.x) * size.width(),
-                        jitterCoordinate(jitter, touch.y) * size.height());
     m_heldPointerIds.insert(item.id, id);
     m_heldPositions.insert(item.id, point);
-    m_touchCallback(id, kMappingTouchPress, point.x(), point.y());
-    m_executor->emitFeedback(MappingFeedbackTap, point.x(), point.y(), point.x(), point.y());
     return true;
 }
 
@@ -206,32 +192,16 @@ bool GamepadButtonMapper::handleAxisMapping(KeyMappingProfile *profile, int axis
 
 void GamepadButtonMapper::startSwipeMapping(const GamepadMappingItem &item, const TouchOrigin &origin)
 {
-    const SwipeActionData swipe = item.data.swipe();
-    const InputJitterSettings jitter = keymapInputJitterSettings();
-    const double startX = jitterCoordinate(jitter, swipe.startX);
-    const double startY = jitterCoordinate(jitter, swipe.startY);
-    const double endX = jitterCoordinate(jitter, swipe.endX);
-    const double endY = jitterCoordinate(jitter, swipe.endY);
-    const QSize size = showSize();
-    const QPointF start(startX * size.width(), startY * size.height());
-    const QPointF end(endX * size.width(), endY * size.height());
-
-    const quint64 id = acquireGesturePointer(m_pointerPool, origin, "swipe");
+    const quint64 id =
+        m_executor
+            ->startSwipeMapping(item.id, origin, item.data.swipe(),
+                                [this](const QString &mappingId) { onSwipeFinished(mappingId); })
+            .pointerId;
     if (id == 0)
         return;
-    const int sequenceId = m_executor->nextSequenceId();
-    const bool holdDrag = swipe.releaseMode == kSwipeHoldDrag;
     m_activeMappings.append(item);
-    if (holdDrag)
+    if (isHoldDrag(item))
         m_heldPointerIds.insert(item.id, id);
-    m_touchCallback(id, kMappingTouchPress, start.x(), start.y());
-    m_executor->emitFeedback(MappingFeedbackSwipe, start.x(), start.y(), end.x(), end.y());
-
-    const ButtonSwipeSteps plan = buttonSwipeSteps(swipe.duration, jitter);
-    m_executor->startSwipe(
-        item.id, id, plan.steps, plan.stepDelay, !holdDrag, sequenceId,
-        [this](const QString &mappingId) { onSwipeFinished(mappingId); }, start.x(), start.y(), end.x(),
-        end.y());
 }
 
 void GamepadButtonMapper::onSwipeFinished(const QString &mappingId)

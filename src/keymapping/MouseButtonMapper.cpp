@@ -178,25 +178,13 @@ void MouseButtonMapper::press(KeyMappingProfile *profile, const MouseMappingItem
 
 void MouseButtonMapper::pressTouch(const MouseMappingItem &item)
 {
-    const InputJitterSettings jitter = keymapInputJitterSettings();
-    const TouchActionData touch = item.data.touch();
-    const quint64 id = acquireGesturePointer(m_pointerPool, m_pointerPool->mappingOrigin(item),
-                                             touch.count == 1 ? "held touch" : "tap series");
+    QPointF point;
+    const quint64 id = m_executor->pressTouchMapping(m_pointerPool->mappingOrigin(item), item.data.touch(), &point);
     if (id == 0)
         return;
-    if (touch.count != 1) {
-        m_executor->runTapSeries(id, m_pointerPool->origin(id), QPointF(touch.x, touch.y), touch.count,
-                                 touch.intervalMs, jitter);
-        return;
-    }
-    const QSize size = showSize();
-    const QPointF point(jitterCoordinate(jitter, touch.x) * size.width(),
-                        jitterCoordinate(jitter, touch.y) * size.height());
     m_heldPointerIds.insert(item.id, id);
     m_heldPositions.insert(item.id, point);
     m_activeMappings.append(item);
-    m_touchCallback(id, kMappingTouchPress, point.x(), point.y());
-    m_executor->emitFeedback(MappingFeedbackTap, point.x(), point.y(), point.x(), point.y());
 }
 
 void MouseButtonMapper::startSwipeMapping(const MouseMappingItem &item, const TouchOrigin &origin)
