@@ -1,6 +1,7 @@
 #include "keymapping/GamepadButtonMapper.h"
 
 #include "keymapping/ButtonMappingExecutor.h"
+#include "keymapping/ButtonMappingItems.h"
 #include "keymapping/InputJitter.h"
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/MappingFeedbackKind.h"
@@ -57,10 +58,8 @@ QSize GamepadButtonMapper::showSize() const
 
 const GamepadMappingItem *GamepadButtonMapper::heldItem(const QString &mappingId) const
 {
-    const auto active = std::find_if(m_activeMappings.cbegin(), m_activeMappings.cend(),
-                                     [&mappingId](const GamepadMappingItem &a) { return a.id == mappingId; });
-    if (active != m_activeMappings.cend())
-        return &*active;
+    if (const GamepadMappingItem *item = findButtonItem(m_activeMappings, mappingId))
+        return item;
     const auto axis = m_activeAxisMappings.constFind(mappingId);
     return axis != m_activeAxisMappings.cend() ? &*axis : nullptr;
 }
@@ -84,8 +83,7 @@ bool GamepadButtonMapper::handleButtonMapping(KeyMappingProfile *profile, int ac
                                                         m_heldPositions));
         return true;
     }
-    if (std::any_of(m_activeMappings.cbegin(), m_activeMappings.cend(),
-                    [&item](const GamepadMappingItem &a) { return a.id == item.id; })) {
+    if (findButtonItem(m_activeMappings, item.id)) {
         // One more run of a Swipe-Once swipe when it ends, with the origin of
         // the latest press; a held item waits for its release.
         if (item.type == MIT_SWIPE && !isHoldDrag(item))
@@ -206,18 +204,8 @@ void GamepadButtonMapper::startSwipeMapping(const GamepadMappingItem &item, cons
 
 void GamepadButtonMapper::onSwipeFinished(const QString &mappingId)
 {
-    const auto active = std::find_if(m_activeMappings.cbegin(), m_activeMappings.cend(),
-                                     [&mappingId](const GamepadMappingItem &a) { return a.id == mappingId; });
-    if (active == m_activeMappings.cend())
-        return;
-    const GamepadMappingItem item = *active;
-    m_activeMappings.erase(active);
-    const auto pending = m_pendingSwipeOrigins.constFind(mappingId);
-    if (pending == m_pendingSwipeOrigins.cend())
-        return;
-    const TouchOrigin origin = *pending;
-    m_pendingSwipeOrigins.erase(pending);
-    QTimer::singleShot(0, this, [this, item, origin] { startSwipeMapping(item, origin); });
+    if (const auto rerun = takeSwipeRerun(m_activeMappings, m_pendingSwipeOrigins, mappingId))
+        QTimer::singleShot(0, this, [this, rerun = *rerun] { startSwipeMapping(rerun.first, rerun.second); });
 }
 
 void GamepadButtonMapper::liftHeld(const QString &mappingId, const QPointF &point)

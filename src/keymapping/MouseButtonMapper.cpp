@@ -1,6 +1,7 @@
 #include "keymapping/MouseButtonMapper.h"
 
 #include "keymapping/ButtonMappingExecutor.h"
+#include "keymapping/ButtonMappingItems.h"
 #include "keymapping/InputJitter.h"
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/MappingFeedbackKind.h"
@@ -72,8 +73,7 @@ QSize MouseButtonMapper::showSize() const
 
 bool MouseButtonMapper::isActive(const QString &mappingId) const
 {
-    return std::any_of(m_activeMappings.cbegin(), m_activeMappings.cend(),
-                       [&mappingId](const MouseMappingItem &item) { return item.id == mappingId; });
+    return findButtonItem(m_activeMappings, mappingId) != nullptr;
 }
 
 const MouseMappingItem *MouseButtonMapper::lookUp(KeyMappingProfile *profile, int button) const
@@ -271,18 +271,8 @@ void MouseButtonMapper::startSwipeMappingFromPosition(const MouseMappingItem &it
 
 void MouseButtonMapper::onSwipeFinished(const QString &mappingId)
 {
-    const auto active = std::find_if(m_activeMappings.cbegin(), m_activeMappings.cend(),
-                                     [&mappingId](const MouseMappingItem &a) { return a.id == mappingId; });
-    if (active == m_activeMappings.cend())
-        return;
-    const MouseMappingItem item = *active;
-    m_activeMappings.erase(active);
-    const auto pending = m_pendingSwipeOrigins.constFind(mappingId);
-    if (pending == m_pendingSwipeOrigins.cend())
-        return;
-    const TouchOrigin origin = *pending;
-    m_pendingSwipeOrigins.erase(pending);
-    QTimer::singleShot(0, this, [this, item, origin] { startSwipeMapping(item, origin); });
+    if (const auto rerun = takeSwipeRerun(m_activeMappings, m_pendingSwipeOrigins, mappingId))
+        QTimer::singleShot(0, this, [this, rerun = *rerun] { startSwipeMapping(rerun.first, rerun.second); });
 }
 
 QPointF MouseButtonMapper::liftPoint(const MouseMappingItem &item, const QSize &size) const
@@ -372,14 +362,11 @@ void MouseButtonMapper::releaseAll()
         return;
     const QSize size = showSize();
     for (auto it = m_heldPointerIds.cbegin(); it != m_heldPointerIds.cend(); ++it) {
-        const QString &mappingId = it.key();
-        const auto item = std::find_if(m_activeMappings.cbegin(), m_activeMappings.cend(),
-                                       [&mappingId](const MouseMappingItem &a) { return a.id == mappingId; });
-        if (item != m_activeMappings.cend()) {
+        if (const MouseMappingItem *item = findButtonItem(m_activeMappings, it.key())) {
             const QPointF lift = liftPoint(*item, size);
             m_touchCallback(it.value(), kMappingTouchRelease, lift.x(), lift.y());
             // A lifted hold-drag finger must not be moved by its remaining steps.
-            m_executor->cancelSwipe(mappingId);
+            m_executor->cancelSwipe(it.key());
         }
         m_pointerPool->release(it.value());
     }
