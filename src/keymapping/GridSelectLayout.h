@@ -1,17 +1,9 @@
 #pragma once
 
+#include "keymapping/GridSelectCell.h"
 #include "keymapping/MappingItemData.h"
 
 #include <QtCore/QPointF>
-
-// The selected cell of a grid-select mapping, both 0-based.
-struct GridSelectCell
-{
-    int column = 0;
-    int row = 0;
-
-    friend bool operator==(const GridSelectCell &, const GridSelectCell &) = default;
-};
 
 // Where a grid-select mapping's cells and scroll drags lie on the phone
 // screen. Rows, columns and scroll distance are used within their limits

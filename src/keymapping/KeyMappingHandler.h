@@ -3,7 +3,7 @@
 #include "keymapping/AppCursorState.h"
 #include "keymapping/ControlObservation.h"
 #include "keymapping/GamepadRumbleState.h"
-#include "keymapping/GridSelectLayout.h"
+#include "keymapping/GridSelectCell.h"
 #include "keymapping/KeyMappingCallbacks.h"
 #include "keymapping/TouchPointerPool.h"
 
@@ -80,7 +80,6 @@ public:
     void pressGamepadRumble(const QString &source, const GamepadMappingItem *mapping);
     void updateGamepadRumble();
     bool rumbleTimerActive() const;
-    quint16 currentRumbleLevel() const { return m_currentRumbleLevel; }
 
     // The monotonic clock (ms) of rumble pulses and of the motion log limits;
     // a process-wide one when not set. The rumble timer still runs on real

@@ -11,6 +11,7 @@
 #include "keymapping/GamepadMotionCameraMapper.h"
 #include "keymapping/GamepadMotionSample.h"
 #include "keymapping/GamepadStickMapper.h"
+#include "keymapping/GridSelectLayout.h"
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/MappingFeedbackKind.h"
 
