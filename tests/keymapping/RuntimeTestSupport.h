@@ -36,6 +36,17 @@ inline void switchJitterOff()
     config->setKeymapDelayJitterEnabled(false);
 }
 
+// Key-mapping coordinate jitter of the given percent for one scope.
+struct JitterOn
+{
+    explicit JitterOn(int percent)
+    {
+        AppConfig::instance()->setKeymapCoordinateJitterPercent(percent);
+        AppConfig::instance()->setKeymapCoordinateJitterEnabled(true);
+    }
+    ~JitterOn() { switchJitterOff(); }
+};
+
 struct RecordedTouch
 {
     quint64 pointerId = 0;

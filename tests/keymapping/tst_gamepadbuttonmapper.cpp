@@ -30,16 +30,6 @@ bool near(const QPointF &a, const QPointF &b)
     return qAbs(a.x() - b.x()) < 1e-3 && qAbs(a.y() - b.y()) < 1e-3;
 }
 
-struct JitterOn
-{
-    explicit JitterOn(int percent)
-    {
-        AppConfig::instance()->setKeymapCoordinateJitterPercent(percent);
-        AppConfig::instance()->setKeymapCoordinateJitterEnabled(true);
-    }
-    ~JitterOn() { switchJitterOff(); }
-};
-
 } // namespace
 
 class TestGamepadButtonMapper : public QObject

@@ -88,16 +88,6 @@ bool near(const QPointF &a, const QPointF &b, double tolerance = 1e-3)
     return std::abs(a.x() - b.x()) < tolerance && std::abs(a.y() - b.y()) < tolerance;
 }
 
-struct JitterOn
-{
-    explicit JitterOn(int percent)
-    {
-        AppConfig::instance()->setKeymapCoordinateJitterPercent(percent);
-        AppConfig::instance()->setKeymapCoordinateJitterEnabled(true);
-    }
-    ~JitterOn() { switchJitterOff(); }
-};
-
 } // namespace
 
 class TestGamepadStickMapper : public QObject

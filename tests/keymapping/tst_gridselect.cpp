@@ -61,16 +61,6 @@ bool near(const QPointF &a, const QPointF &b, double tolerance = 1e-9)
     return qAbs(a.x() - b.x()) < tolerance && qAbs(a.y() - b.y()) < tolerance;
 }
 
-struct JitterOn
-{
-    explicit JitterOn(int percent)
-    {
-        AppConfig::instance()->setKeymapCoordinateJitterPercent(percent);
-        AppConfig::instance()->setKeymapCoordinateJitterEnabled(true);
-    }
-    ~JitterOn() { switchJitterOff(); }
-};
-
 } // namespace
 
 class TestGridSelect : public QObject
