@@ -1,14 +1,14 @@
 // Controller sticks and the gyroscope on their way to the phone: 1 kHz
 // samples on a move stick and a camera stick plus 200 Hz gyroscope samples
-// for 10 s, through the key-mapping handler and the Controller's touch
-// builder onto a control socket; beside it the same number of moves sent
+// for 10 s, through the key-mapping handler's game-controller routing and the
+// Controller's touch builder onto a control socket; beside it the same number of moves sent
 // straight through the touch builder. Reports the process CPU time per input
 // sample and per move, the moves sent per second per mapping (the stick
 // mapper sends at most one per 4 ms) and whether both stick timers are idle
 // once the sticks rest.
 #include "app/AppConfig.h"
 #include "device/control/Controller.h"
-#include "keymapping/GamepadMotionCameraMapper.h"
+#include "keymapping/GamepadMotionSample.h"
 #include "keymapping/GamepadStickMapper.h"
 #include "keymapping/KeyMappingHandler.h"
 #include "keymapping/KeyMappingProfile.h"
@@ -124,7 +124,6 @@ void sticksAndGyroThroughTheHandler(benchmark::State &state)
         [](const QString &, const QString &, bool, bool, double, double) {},
         [](const QString &, const QString &, bool) {}, [] { return QPointF(0.5, 0.5); });
     GamepadStickMapper *sticks = handler->gamepadStickMapper();
-    GamepadMotionCameraMapper *motion = handler->gamepadMotionCameraMapper();
 
     int samples = 0;
     double cpu = 0;
@@ -133,14 +132,13 @@ void sticksAndGyroThroughTheHandler(benchmark::State &state)
         runFor([&](int i) {
             const double t = i / 1000.0;
             // The move stick circles once a second; the camera stick sways.
-            sticks->handleStickAxis(&profile, 0, GamepadStickMapper::kLiveInput, float(std::cos(2 * M_PI * t)));
-            sticks->handleStickAxis(&profile, 1, GamepadStickMapper::kLiveInput, float(std::sin(2 * M_PI * t)));
-            sticks->handleStickAxis(&profile, 2, GamepadStickMapper::kLiveInput,
-                                    float(0.8 + 0.2 * std::sin(2 * M_PI * t / 3)));
-            sticks->handleStickAxis(&profile, 3, GamepadStickMapper::kLiveInput, float(0.2 * std::cos(2 * M_PI * t)));
+            handler->handleGamepadAxisMapping(0, float(std::cos(2 * M_PI * t)));
+            handler->handleGamepadAxisMapping(1, float(std::sin(2 * M_PI * t)));
+            handler->handleGamepadAxisMapping(2, float(0.8 + 0.2 * std::sin(2 * M_PI * t / 3)));
+            handler->handleGamepadAxisMapping(3, float(0.2 * std::cos(2 * M_PI * t)));
             samples += 4;
             if (i % 5 == 0) {
-                motion->handleMotionMapping(&profile, {0, float(0.05 * std::sin(t)), 0.02f, 0, 1000 + i});
+                handler->handleGamepadMotionMapping({0, float(0.05 * std::sin(t)), 0.02f, 0, 1000 + i});
                 ++samples;
             }
         });
@@ -148,7 +146,7 @@ void sticksAndGyroThroughTheHandler(benchmark::State &state)
     }
     // The sticks rest: the mapper must let both timers go idle.
     for (int axis = 0; axis < 4; ++axis)
-        sticks->handleStickAxis(&profile, axis, GamepadStickMapper::kLiveInput, 0.0f);
+        handler->handleGamepadAxisMapping(axis, 0.0f);
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 300)

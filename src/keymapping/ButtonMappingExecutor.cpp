@@ -20,6 +20,11 @@ constexpr qint64 kMultiTouchMinGapMs = 80;
 // A held drag moves once a frame and lifts this long after its last move.
 constexpr int kHeldDragStepMs = 16;
 constexpr int kHeldDragReleaseDelayMs = 120;
+// A button swipe moves once a frame, in 10 to 60 steps.
+constexpr int kSwipeFrameMs = 16;
+constexpr int kSwipeMinSteps = 10;
+constexpr int kSwipeMaxSteps = 60;
+constexpr int kSwipeHoldDrag = 1;
 
 double clampRatio(double v)
 {
@@ -47,6 +52,22 @@ QPointF jitteredViewPoint(const QPointF &ratio, const QSize &size, const InputJi
 {
     return {jitterCoordinate(jitter, ratio.x()) * size.width(),
             jitterCoordinate(jitter, ratio.y()) * size.height()};
+}
+
+// The steps of a button swipe: one a frame, 10 to 60 of them, the step delay
+// delay-jittered and at least 1 ms.
+struct ButtonSwipeSteps
+{
+    int steps = 0;
+    int stepDelay = 0;
+};
+
+ButtonSwipeSteps buttonSwipeSteps(int durationMs, const InputJitterSettings &jitter)
+{
+    ButtonSwipeSteps plan;
+    plan.steps = std::clamp(durationMs / kSwipeFrameMs, kSwipeMinSteps, kSwipeMaxSteps);
+    plan.stepDelay = std::max(1, int(jitterDelay(jitter, durationMs / plan.steps)));
+    return plan;
 }
 
 } // namespace
@@ -184,6 +205,48 @@ void ButtonMappingExecutor::executeTap(const QPointF &point, const QString &mapp
         sendTagged(pointerId, kMappingTouchRelease, p, origin);
         m_pointerPool->release(pointerId);
     });
+}
+
+quint64 ButtonMappingExecutor::pressTouchMapping(const TouchOrigin &origin, const TouchActionData &touch,
+                                                 QPointF *heldAt)
+{
+    if (touch.count < 1)
+        return 0;
+    const InputJitterSettings jitter = keymapInputJitterSettings();
+    const quint64 id = acquireGesturePointer(m_pointerPool, origin, touch.count == 1 ? "held touch" : "tap series");
+    if (id == 0)
+        return 0;
+    if (touch.count != 1) {
+        runTapSeries(id, m_pointerPool->origin(id), QPointF(touch.x, touch.y), touch.count, touch.intervalMs, jitter);
+        return 0;
+    }
+    const QSize size = m_viewSizeCallback ? m_viewSizeCallback() : QSize(-1, -1);
+    const QPointF point = jitteredViewPoint({touch.x, touch.y}, size, jitter);
+    *heldAt = point;
+    m_touchCallback(id, kMappingTouchPress, point.x(), point.y());
+    emitFeedback(MappingFeedbackTap, point.x(), point.y(), point.x(), point.y());
+    return id;
+}
+
+ButtonMappingExecutor::StartedSwipe ButtonMappingExecutor::startSwipeMapping(
+    const QString &itemKey, const TouchOrigin &origin, const SwipeActionData &swipe,
+    std::function<void(const QString &)> onFinished)
+{
+    const InputJitterSettings jitter = keymapInputJitterSettings();
+    const QSize size = m_viewSizeCallback ? m_viewSizeCallback() : QSize(-1, -1);
+    const QPointF start = jitteredViewPoint({swipe.startX, swipe.startY}, size, jitter);
+    const QPointF end = jitteredViewPoint({swipe.endX, swipe.endY}, size, jitter);
+
+    const quint64 id = acquireGesturePointer(m_pointerPool, origin, "swipe");
+    if (id == 0)
+        return {};
+    const int sequenceId = nextSequenceId();
+    m_touchCallback(id, kMappingTouchPress, start.x(), start.y());
+    emitFeedback(MappingFeedbackSwipe, start.x(), start.y(), end.x(), end.y());
+    const ButtonSwipeSteps plan = buttonSwipeSteps(swipe.duration, jitter);
+    startSwipe(itemKey, id, plan.steps, plan.stepDelay, swipe.releaseMode != kSwipeHoldDrag, sequenceId,
+               std::move(onFinished), start.x(), start.y(), end.x(), end.y());
+    return {id, start, end};
 }
 
 void ButtonMappingExecutor::runTapSeries(quint64 pointerId, const TouchOrigin &origin, const QPointF &point,

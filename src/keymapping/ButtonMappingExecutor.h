@@ -63,6 +63,24 @@ public:
     // Every touch carries origin. A count below 1 gives the id back at once.
     void runTapSeries(quint64 pointerId, const TouchOrigin &origin, const QPointF &point, int count,
                       int intervalMs, const InputJitterSettings &jitter);
+    // Presses a touch mapping with the key-mapping jitter. A click count of 1
+    // holds one finger at the jittered point, whose id is answered and whose
+    // view position goes to *heldAt; the caller lifts it. Any other count runs
+    // a tap series on one finger and answers 0, as does a full pool.
+    quint64 pressTouchMapping(const TouchOrigin &origin, const TouchActionData &touch, QPointF *heldAt);
+    // Starts a swipe mapping with the key-mapping jitter: presses at its
+    // start, raises the swipe mark and moves in the button-swipe steps; a
+    // Swipe-Once swipe lifts at its end and calls onFinished(itemKey), a Hold
+    // Drag swipe stays down for the caller to lift. Answers the finger's id
+    // (0 when the pool is full) and its path in view pixels.
+    struct StartedSwipe
+    {
+        quint64 pointerId = 0;
+        QPointF start;
+        QPointF end;
+    };
+    StartedSwipe startSwipeMapping(const QString &itemKey, const TouchOrigin &origin, const SwipeActionData &swipe,
+                                   std::function<void(const QString &)> onFinished);
     void executeCycleTouch(const MultiPointActionData &touchData, const QString &mappingId,
                            const QString &cycleKey, const InputJitterSettings &jitter);
     // start and end in ratios of the view; false without a view or while a

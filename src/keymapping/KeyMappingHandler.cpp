@@ -1,11 +1,14 @@
 #include "keymapping/KeyMappingHandler.h"
 
+#include "keymapping/GamepadButtonMapper.h"
 #include "keymapping/GamepadMotionCameraMapper.h"
 #include "keymapping/GamepadStickMapper.h"
 
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/KeyboardButtonMapper.h"
 #include "keymapping/MouseButtonMapper.h"
+
+#include <QtCore/QTimer>
 
 namespace {
 
@@ -73,10 +76,9 @@ KeyMappingHandler::KeyMappingHandler(MappingTouchCallback touchCallback,
     m_keyboardMapper = std::make_unique<KeyboardButtonMapper>(
         touchWrapper(kButtonTrack), m_viewSizeCallback, &m_pointerPool, m_playMacroCallback,
         m_runZizoCallback, cursorPositionCallback, this);
-    m_mouseMapper = std::make_unique<MouseButtonMapper>(touchWrapper(kButtonTrack), m_viewSizeCallback,
-                                                        &m_pointerPool, m_playMacroCallback,
-                                                        m_runZizoCallback, std::move(cursorPositionCallback),
-                                                        this);
+    m_gamepadButtonMapper = std::make_unique<GamepadButtonMapper>(
+        touchWrapper(kButtonTrack), m_viewSizeCallback, &m_pointerPool, m_playMacroCallback, m_runZizoCallback,
+        this);
     m_stickMapper = std::make_unique<GamepadStickMapper>(touchWrapper(kStickTrack), &m_pointerPool,
                                                          m_viewSizeCallback, &m_appCursor, this);
     m_motionCamera = std::make_unique<GamepadMotionCameraMapper>(
@@ -86,10 +88,20 @@ KeyMappingHandler::KeyMappingHandler(MappingTouchCallback touchCallback,
         [this](double cx, double cy, double x, double y, bool active) {
             Q_EMIT mouseLookFeedbackChanged(cx, cy, x, y, active);
         },
-        [this](int axis) { return m_heldTriggers.contains(axis); });
+        [this](int axis) { return m_heldGamepadAxes.contains(axis); });
+    m_mouseMapper = std::make_unique<MouseButtonMapper>(touchWrapper(kButtonTrack), m_viewSizeCallback,
+                                                        &m_pointerPool, m_playMacroCallback,
+                                                        m_runZizoCallback, std::move(cursorPositionCallback),
+                                                        this);
+
+    m_rumbleTimer = new QTimer(this);
+    m_rumbleTimer->setSingleShot(true);
+    // A pulse of 120 ms ends on time, not up to 5 % off as a coarse timer may.
+    m_rumbleTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_rumbleTimer, &QTimer::timeout, this, &KeyMappingHandler::updateGamepadRumble);
 
     m_pointerPool.layerResolver = [this](const QString &mappingId) -> qint32 {
-        KeyMappingProfile *profile = m_currentProfileCallback ? m_currentProfileCallback() : nullptr;
+        KeyMappingProfile *profile = currentProfile();
         return profile ? profile->layerIndexOfMapping(mappingId) : -1;
     };
 
@@ -99,6 +111,8 @@ KeyMappingHandler::KeyMappingHandler(MappingTouchCallback touchCallback,
             &KeyMappingHandler::mappingFeedbackTriggered);
     connect(m_keyboardMapper.get(), &KeyboardButtonMapper::keyboardStickFeedbackChanged, this,
             &KeyMappingHandler::keyboardStickFeedbackChanged);
+    connect(m_gamepadButtonMapper.get(), &GamepadButtonMapper::mappingFeedbackTriggered, this,
+            &KeyMappingHandler::mappingFeedbackTriggered);
     connect(m_mouseMapper.get(), &MouseButtonMapper::mouseReleaseTriggered, this,
             &KeyMappingHandler::mouseReleaseTriggered);
     connect(m_mouseMapper.get(), &MouseButtonMapper::mappingFeedbackTriggered, this,
@@ -127,7 +141,7 @@ bool KeyMappingHandler::handleKeyMapping(int eventType, int key, int modifiers, 
                                          bool isAutoRepeat)
 {
     Q_UNUSED(text);
-    KeyMappingProfile *profile = m_currentProfileCallback ? m_currentProfileCallback() : nullptr;
+    KeyMappingProfile *profile = currentProfile();
     if (!profile)
         return false;
     const int compared = comparisonModifiers(key, modifiers);
@@ -166,14 +180,14 @@ bool KeyMappingHandler::handleKeyMapping(int eventType, int key, int modifiers, 
 
 bool KeyMappingHandler::handleMouseButtonMapping(int button, bool pressed)
 {
-    KeyMappingProfile *profile = m_currentProfileCallback ? m_currentProfileCallback() : nullptr;
+    KeyMappingProfile *profile = currentProfile();
     return profile && m_mouseMapper->handleMouseButton(profile, button, pressed);
 }
 
 bool KeyMappingHandler::handleMouseWheelMapping(int wheelCode, const QPointF &position,
                                                 const QSize &viewSize, double magnitude)
 {
-    KeyMappingProfile *profile = m_currentProfileCallback ? m_currentProfileCallback() : nullptr;
+    KeyMappingProfile *profile = currentProfile();
     return profile && m_mouseMapper->handleMouseWheel(profile, wheelCode, position, viewSize, magnitude);
 }
 
@@ -194,11 +208,18 @@ bool KeyMappingHandler::setKorvanCursorPosition(const QPointF &ratio, bool visib
 void KeyMappingHandler::releaseAllHeldMappings(bool resetPointerPool)
 {
     m_keyboardMapper->releaseAllHeld();
+    m_gamepadButtonMapper->releaseAllMappings();
     m_stickMapper->releaseAllStickTouches(true);
     m_motionCamera->releasePointer();
     m_mouseMapper->releaseAll();
     m_heldGamepadButtons.clear();
-    m_heldTriggers.clear();
+    m_heldGamepadAxes.clear();
+    m_stickAnchorButtons.clear();
+    m_rumbleState.reset();
+    updateGamepadRumble();
+    m_speedToggleAxisStates.clear();
+    m_cursorClickAxisStates.clear();
+    // The app cursor and the grid selections stay.
     if (resetPointerPool)
         m_pointerPool.clear();
 }

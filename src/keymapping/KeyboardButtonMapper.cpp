@@ -17,11 +17,6 @@ namespace {
 constexpr int kKeyPress = 6;
 constexpr int kKeyRelease = 7;
 
-// A swipe moves once a frame, in 10 to 60 steps.
-constexpr int kSwipeFrameMs = 16;
-constexpr int kSwipeMinSteps = 10;
-constexpr int kSwipeMaxSteps = 60;
-
 constexpr int kSwipeOnce = 0;
 constexpr int kSwipeHoldDrag = 1;
 
@@ -196,25 +191,14 @@ void KeyboardButtonMapper::pressItem(KeyMappingProfile *profile, const MappingIt
 {
     switch (item.type) {
     case MIT_TOUCH: {
-        const InputJitterSettings jitter = keymapInputJitterSettings();
-        const QSize size = readSize(m_showSizeCallback);
-        const TouchActionData touch = item.data.touch();
-        const quint64 id = acquireGesturePointer(m_pointerPool, m_pointerPool->mappingOrigin(item),
-                                                 touch.count == 1 ? "held touch" : "multi-click");
+        QPointF point;
+        const quint64 id =
+            m_executor->pressTouchMapping(m_pointerPool->mappingOrigin(item), item.data.touch(), &point);
         if (id == 0)
             return;
-        if (touch.count == 1) {
-            const QPointF point(jitterCoordinate(jitter, touch.x) * size.width(),
-                                jitterCoordinate(jitter, touch.y) * size.height());
-            m_heldPointerIds.insert(item.id, id);
-            m_heldTouchPositions.insert(item.id, point);
-            m_heldItems.append(item);
-            m_touchCallback(id, kMappingTouchPress, point.x(), point.y());
-            m_executor->emitFeedback(MappingFeedbackTap, point.x(), point.y(), point.x(), point.y());
-            return;
-        }
-        m_executor->runTapSeries(id, m_pointerPool->origin(id), QPointF(touch.x, touch.y), touch.count,
-                                 touch.intervalMs, jitter);
+        m_heldPointerIds.insert(item.id, id);
+        m_heldTouchPositions.insert(item.id, point);
+        m_heldItems.append(item);
         return;
     }
     case MIT_SWIPE:
@@ -323,37 +307,19 @@ void KeyboardButtonMapper::releaseMultiTouch(const QString &itemId)
 void KeyboardButtonMapper::startSwipeMapping(const MappingItem &item, const TouchOrigin &origin)
 {
     const SwipeActionData swipe = item.data.swipe();
-    const InputJitterSettings jitter = keymapInputJitterSettings();
-    const double startX = jitterCoordinate(jitter, swipe.startX);
-    const double startY = jitterCoordinate(jitter, swipe.startY);
-    const double endX = jitterCoordinate(jitter, swipe.endX);
-    const double endY = jitterCoordinate(jitter, swipe.endY);
-    const QSize size = readSize(m_showSizeCallback);
-
-    const quint64 id = acquireGesturePointer(m_pointerPool, origin, "swipe");
-    if (id == 0)
+    const ButtonMappingExecutor::StartedSwipe started = m_executor->startSwipeMapping(
+        item.id, origin, swipe, [this, item](const QString &) { onSwipeFinished(item); });
+    if (started.pointerId == 0)
         return;
-    const int sequenceId = m_executor->nextSequenceId();
     m_heldItems.append(item);
     if (swipe.releaseMode == kSwipeHoldDrag)
-        m_heldPointerIds.insert(item.id, id);
-
-    const QPointF start(startX * size.width(), startY * size.height());
-    const QPointF end(endX * size.width(), endY * size.height());
+        m_heldPointerIds.insert(item.id, started.pointerId);
     KV_DEBUG(logDevice) << "Keyboard swipe mapping start"
-                        << "keyDisplay" << item.keyDisplay << "pointerId" << id << "releaseMode"
+                        << "keyDisplay" << item.keyDisplay << "pointerId" << started.pointerId << "releaseMode"
                         << swipe.releaseMode << "holdUntilKeyRelease"
-                        << (swipe.releaseMode == kSwipeHoldDrag) << "startX" << start.x() << "startY"
-                        << start.y() << "endX" << end.x() << "endY" << end.y() << "heldItems"
-                        << m_heldItems.size() << "heldPointers" << m_heldPointerIds.size();
-    m_touchCallback(id, kMappingTouchPress, start.x(), start.y());
-    m_executor->emitFeedback(MappingFeedbackSwipe, start.x(), start.y(), end.x(), end.y());
-
-    const int steps = std::clamp(swipe.duration / kSwipeFrameMs, kSwipeMinSteps, kSwipeMaxSteps);
-    const int stepDelay = std::max(1, int(jitterDelay(jitter, swipe.duration / steps)));
-    m_executor->startSwipe(
-        item.id, id, steps, stepDelay, swipe.releaseMode != kSwipeHoldDrag, sequenceId,
-        [this, item](const QString &) { onSwipeFinished(item); }, start.x(), start.y(), end.x(), end.y());
+                        << (swipe.releaseMode == kSwipeHoldDrag) << "startX" << started.start.x() << "startY"
+                        << started.start.y() << "endX" << started.end.x() << "endY" << started.end.y()
+                        << "heldItems" << m_heldItems.size() << "heldPointers" << m_heldPointerIds.size();
 }
 
 void KeyboardButtonMapper::onSwipeFinished(const MappingItem &item)

@@ -1,6 +1,7 @@
 #include "keymapping/MouseButtonMapper.h"
 
 #include "keymapping/ButtonMappingExecutor.h"
+#include "keymapping/ButtonMappingItems.h"
 #include "keymapping/InputJitter.h"
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/MappingFeedbackKind.h"
@@ -72,8 +73,7 @@ QSize MouseButtonMapper::showSize() const
 
 bool MouseButtonMapper::isActive(const QString &mappingId) const
 {
-    return std::any_of(m_activeMappings.cbegin(), m_activeMappings.cend(),
-                       [&mappingId](const MouseMappingItem &item) { return item.id == mappingId; });
+    return findButtonItem(m_activeMappings, mappingId) != nullptr;
 }
 
 const MouseMappingItem *MouseButtonMapper::lookUp(KeyMappingProfile *profile, int button) const
@@ -178,25 +178,13 @@ void MouseButtonMapper::press(KeyMappingProfile *profile, const MouseMappingItem
 
 void MouseButtonMapper::pressTouch(const MouseMappingItem &item)
 {
-    const InputJitterSettings jitter = keymapInputJitterSettings();
-    const TouchActionData touch = item.data.touch();
-    const quint64 id = acquireGesturePointer(m_pointerPool, m_pointerPool->mappingOrigin(item),
-                                             touch.count == 1 ? "held touch" : "tap series");
+    QPointF point;
+    const quint64 id = m_executor->pressTouchMapping(m_pointerPool->mappingOrigin(item), item.data.touch(), &point);
     if (id == 0)
         return;
-    if (touch.count != 1) {
-        m_executor->runTapSeries(id, m_pointerPool->origin(id), QPointF(touch.x, touch.y), touch.count,
-                                 touch.intervalMs, jitter);
-        return;
-    }
-    const QSize size = showSize();
-    const QPointF point(jitterCoordinate(jitter, touch.x) * size.width(),
-                        jitterCoordinate(jitter, touch.y) * size.height());
     m_heldPointerIds.insert(item.id, id);
     m_heldPositions.insert(item.id, point);
     m_activeMappings.append(item);
-    m_touchCallback(id, kMappingTouchPress, point.x(), point.y());
-    m_executor->emitFeedback(MappingFeedbackTap, point.x(), point.y(), point.x(), point.y());
 }
 
 void MouseButtonMapper::startSwipeMapping(const MouseMappingItem &item, const TouchOrigin &origin)
@@ -283,18 +271,8 @@ void MouseButtonMapper::startSwipeMappingFromPosition(const MouseMappingItem &it
 
 void MouseButtonMapper::onSwipeFinished(const QString &mappingId)
 {
-    const auto active = std::find_if(m_activeMappings.cbegin(), m_activeMappings.cend(),
-                                     [&mappingId](const MouseMappingItem &a) { return a.id == mappingId; });
-    if (active == m_activeMappings.cend())
-        return;
-    const MouseMappingItem item = *active;
-    m_activeMappings.erase(active);
-    const auto pending = m_pendingSwipeOrigins.constFind(mappingId);
-    if (pending == m_pendingSwipeOrigins.cend())
-        return;
-    const TouchOrigin origin = *pending;
-    m_pendingSwipeOrigins.erase(pending);
-    QTimer::singleShot(0, this, [this, item, origin] { startSwipeMapping(item, origin); });
+    if (const auto rerun = takeSwipeRerun(m_activeMappings, m_pendingSwipeOrigins, mappingId))
+        QTimer::singleShot(0, this, [this, rerun = *rerun] { startSwipeMapping(rerun.first, rerun.second); });
 }
 
 QPointF MouseButtonMapper::liftPoint(const MouseMappingItem &item, const QSize &size) const
@@ -384,14 +362,11 @@ void MouseButtonMapper::releaseAll()
         return;
     const QSize size = showSize();
     for (auto it = m_heldPointerIds.cbegin(); it != m_heldPointerIds.cend(); ++it) {
-        const QString &mappingId = it.key();
-        const auto item = std::find_if(m_activeMappings.cbegin(), m_activeMappings.cend(),
-                                       [&mappingId](const MouseMappingItem &a) { return a.id == mappingId; });
-        if (item != m_activeMappings.cend()) {
+        if (const MouseMappingItem *item = findButtonItem(m_activeMappings, it.key())) {
             const QPointF lift = liftPoint(*item, size);
             m_touchCallback(it.value(), kMappingTouchRelease, lift.x(), lift.y());
             // A lifted hold-drag finger must not be moved by its remaining steps.
-            m_executor->cancelSwipe(mappingId);
+            m_executor->cancelSwipe(it.key());
         }
         m_pointerPool->release(it.value());
     }

@@ -36,6 +36,17 @@ inline void switchJitterOff()
     config->setKeymapDelayJitterEnabled(false);
 }
 
+// Key-mapping coordinate jitter of the given percent for one scope.
+struct JitterOn
+{
+    explicit JitterOn(int percent)
+    {
+        AppConfig::instance()->setKeymapCoordinateJitterPercent(percent);
+        AppConfig::instance()->setKeymapCoordinateJitterEnabled(true);
+    }
+    ~JitterOn() { switchJitterOff(); }
+};
+
 struct RecordedTouch
 {
     quint64 pointerId = 0;
@@ -122,6 +133,21 @@ public:
         return item;
     }
 
+    // Adds a game-controller mapping to a layer and returns a copy of it.
+    GamepadMappingItem addPad(int inputType, int source, int type,
+                              const std::function<void(MappingItemData &)> &fill = {}, int layerIndex = 0)
+    {
+        GamepadMappingItem item = padItem(inputType, source, type);
+        if (fill)
+            fill(item.data);
+        layer(layerIndex).gamepadMappings.append(item);
+        return item;
+    }
+
+    bool padPress(int button) { return handler->handleGamepadButtonMapping(0, button); }
+    bool padRelease(int button) { return handler->handleGamepadButtonMapping(1, button); }
+    bool padAxis(int axis, float value) { return handler->handleGamepadAxisMapping(axis, value); }
+
     bool mousePress(int button) { return handler->handleMouseButtonMapping(button, true); }
     bool mouseRelease(int button) { return handler->handleMouseButtonMapping(button, false); }
 
@@ -178,6 +204,39 @@ inline std::function<void(MappingItemData &)> swipeFrom(QPointF start, QPointF e
 {
     return [=](MappingItemData &d) {
         d.setSwipe({start.x(), start.y(), end.x(), end.y(), 0.2, duration, releaseMode});
+    };
+}
+
+// Stick parameters as a new stick mapping has them: nothing bound to a
+// button or an axis.
+inline GamepadStickParams stickDefaults()
+{
+    GamepadStickParams p{};
+    p.centerX = 0.5;
+    p.centerY = 0.5;
+    p.radius = 0.12;
+    p.deadzone = 0.15;
+    p.sensitivity = 1.0;
+    p.highSensitivity = 1.0 / 0.55;
+    p.axisAssistAngleDegrees = 0;
+    p.holdDelayMs = 300;
+    p.clickIntervalMs = 120;
+    p.cursorSpeed = 1.0;
+    p.cursorToggleButton = -1;
+    p.speedToggleButton = -1;
+    p.cursorClickButton = -1;
+    p.activationButton = -1;
+    p.calibrationButton = -1;
+    return p;
+}
+
+inline std::function<void(MappingItemData &)> stickParams(const std::function<void(GamepadStickParams &)> &tune)
+{
+    return [=](MappingItemData &d) {
+        GamepadStickParams p = stickDefaults();
+        if (tune)
+            tune(p);
+        d.setStickParams(p);
     };
 }
 

@@ -11,27 +11,6 @@
 
 namespace {
 
-GamepadStickParams stickDefaults()
-{
-    GamepadStickParams p{};
-    p.centerX = 0.5;
-    p.centerY = 0.5;
-    p.radius = 0.12;
-    p.deadzone = 0.15;
-    p.sensitivity = 1.0;
-    p.highSensitivity = 1.0 / 0.55;
-    p.axisAssistAngleDegrees = 0;
-    p.holdDelayMs = 300;
-    p.clickIntervalMs = 120;
-    p.cursorSpeed = 1.0;
-    p.cursorToggleButton = -1;
-    p.speedToggleButton = -1;
-    p.cursorClickButton = -1;
-    p.activationButton = -1;
-    p.calibrationButton = -1;
-    return p;
-}
-
 struct StickTouch
 {
     quint64 pointerId = 0;
@@ -108,16 +87,6 @@ bool near(const QPointF &a, const QPointF &b, double tolerance = 1e-3)
 {
     return std::abs(a.x() - b.x()) < tolerance && std::abs(a.y() - b.y()) < tolerance;
 }
-
-struct JitterOn
-{
-    explicit JitterOn(int percent)
-    {
-        AppConfig::instance()->setKeymapCoordinateJitterPercent(percent);
-        AppConfig::instance()->setKeymapCoordinateJitterEnabled(true);
-    }
-    ~JitterOn() { switchJitterOff(); }
-};
 
 } // namespace
 

@@ -57,16 +57,6 @@ const QPointF kCenter(384, 702);
 const QPointF kUp(384, 594);
 const QPointF kUpRight(384 + 108 / std::sqrt(2.0), 702 - 108 / std::sqrt(2.0));
 
-struct JitterOn
-{
-    explicit JitterOn(int percent)
-    {
-        AppConfig::instance()->setKeymapCoordinateJitterPercent(percent);
-        AppConfig::instance()->setKeymapCoordinateJitterEnabled(true);
-    }
-    ~JitterOn() { switchJitterOff(); }
-};
-
 } // namespace
 
 class TestKeyboardSticks : public QObject

@@ -9,6 +9,7 @@
 #include "device/control/ControllerOwner.h"
 #include "device/control/ControllerViewSize.h"
 #include "device/input/GamepadNames.h"
+#include "keymapping/GamepadMotionSample.h"
 #include "keymapping/KeyMappingHandler.h"
 
 #include <QtCore/QDebug>
@@ -80,8 +81,7 @@ bool Controller::handleGamepadButtonMapping(int action, int button)
     Q_EMIT inputObserved(observation(ControlObservationKind::GamepadButton, action, button));
     if (action == kGamepadButtonDown)
         Q_EMIT manualControlStarted();
-    // The phone's handler maps no game-controller buttons yet.
-    return false;
+    return m_keyMappingHandler->handleGamepadButtonMapping(action, button);
 }
 
 bool Controller::handleGamepadAxisMapping(int axis, float value)
@@ -91,8 +91,7 @@ bool Controller::handleGamepadAxisMapping(int axis, float value)
     Q_EMIT inputObserved(event);
     if (std::abs(value) > kAxisManualThreshold)
         Q_EMIT manualControlStarted();
-    // The phone's handler maps no game-controller sticks yet.
-    return false;
+    return m_keyMappingHandler->handleGamepadAxisMapping(axis, value);
 }
 
 bool Controller::handleGamepadMotionMapping(int source, float yawRate, float pitchRate, float rollRate,
@@ -106,8 +105,13 @@ bool Controller::handleGamepadMotionMapping(int source, float yawRate, float pit
         qInfo() << "GamepadMotionController route"
                 << "source" << sourceName << "yaw" << yawRate << "pitch" << pitchRate << "timestamp"
                 << timestamp;
-    // The phone's handler has no motion camera yet: nothing handles the sample.
-    const bool handled = false;
+    GamepadMotionSample sample;
+    sample.source = source;
+    sample.yawRate = yawRate;
+    sample.pitchRate = pitchRate;
+    sample.rollRate = rollRate;
+    sample.timestamp = timestamp;
+    const bool handled = m_keyMappingHandler->handleGamepadMotionMapping(sample);
     if (motionResultLines.due())
         qInfo() << "GamepadMotionController result"
                 << "source" << sourceName << "handled" << handled;
@@ -116,10 +120,7 @@ bool Controller::handleGamepadMotionMapping(int source, float yawRate, float pit
 
 bool Controller::replayMacroGamepadAxis(int axis, float value)
 {
-    Q_UNUSED(axis);
-    Q_UNUSED(value);
-    // The phone's handler maps no game-controller sticks yet.
-    return false;
+    return m_keyMappingHandler->replayGamepadAxisMapping(axis, value);
 }
 
 void Controller::releaseAllHeldMappings()

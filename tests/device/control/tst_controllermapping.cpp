@@ -267,6 +267,46 @@ private Q_SLOTS:
         QCOMPARE(results, routes);
     }
 
+    void gamepadRumbleAndGridSelectReachTheControllersSignals()
+    {
+        ControlLink link;
+        QVERIFY(link.open());
+        KeyMappingProfile profile;
+        profile.layerList().append(KeyMappingLayer{});
+        GamepadMappingItem grid;
+        grid.id = createMappingId();
+        grid.button = 0;
+        grid.type = MIT_GRID_SELECT;
+        grid.data.setGridSelect({{0.05, 0.2, 0.25, 0.6}, 5, 1, 1.4, 250, 0});
+        GamepadMappingItem buzz;
+        buzz.id = createMappingId();
+        buzz.button = 1;
+        buzz.type = MIT_PLAY_MACRO;
+        buzz.data.rumbleMode = GamepadRumbleWhileHeld;
+        buzz.data.rumbleStrength = GamepadRumbleLow;
+        profile.layerList()[0].gamepadMappings = {grid, buzz};
+        link.owner.profile = &profile;
+        Controller &c = *link.controller;
+        QSignalSpy cells(&c, &Controller::gridSelectCellChanged);
+        QSignalSpy rumble(&c, &Controller::gamepadRumbleChanged);
+
+        QVERIFY(c.handleGamepadButtonMapping(0, 12));
+        QVERIFY(c.handleGamepadButtonMapping(1, 12));
+        QCOMPARE(cells.size(), 1);
+        QCOMPARE(cells[0], (QList<QVariant>{grid.id, 1, 0}));
+        QVERIFY(c.handleGamepadButtonMapping(0, 1));
+        QVERIFY(c.handleGamepadButtonMapping(1, 1));
+        QCOMPARE(rumble.size(), 2);
+        QCOMPARE(rumble[0][0].value<quint16>(), quint16(16384));
+        QCOMPARE(rumble[0][1].value<quint16>(), quint16(16384));
+        QCOMPARE(rumble[1][0].value<quint16>(), quint16(0));
+        // Without a profile nothing is consumed.
+        link.owner.profile = nullptr;
+        QVERIFY(!c.handleGamepadButtonMapping(0, 12));
+        QVERIFY(!c.handleGamepadAxisMapping(5, 1.0f));
+        QVERIFY(!c.replayMacroGamepadAxis(5, 1.0f));
+    }
+
     void releaseAllKeepsAPlayingMacro()
     {
         ControlLink link;

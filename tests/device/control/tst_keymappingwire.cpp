@@ -36,6 +36,36 @@ private Q_SLOTS:
         QVERIFY(phone.link.peer.garbage().isEmpty());
     }
 
+    void mappedGamepadButtonArrivesAsItsTouchBytes()
+    {
+        // Through the Controller's own hook, handler and touch builder.
+        ControlLink link;
+        link.frameSize = {1080, 2340};
+        link.showSize = {1080, 2400};
+        QVERIFY(link.open());
+        KeyMappingProfile profile;
+        profile.layerList().append(KeyMappingLayer{});
+        GamepadMappingItem item;
+        item.id = createMappingId();
+        item.button = 0;
+        item.type = MIT_TOUCH;
+        item.data.setTouch({0.5, 0.5, 1, 30});
+        profile.layerList()[0].gamepadMappings.append(item);
+        link.owner.profile = &profile;
+        QVERIFY(link.controller->handleGamepadButtonMapping(0, 0));
+        QVERIFY(link.peer.waitForMessages(1));
+        QCOMPARE(link.peer.messages().constFirst().bytes.toHex(' '),
+                 QByteArray("02 00 00 00 00 00 00 00 00 01 00 00 02 1c 00 00 04 92 04 38 09 24 ff ff "
+                            "00 00 00 00 00 00 00 00"));
+        QVERIFY(link.controller->handleGamepadButtonMapping(1, 0));
+        QVERIFY(link.peer.waitForMessages(2));
+        const WireTouch up = decodeTouch(link.peer.messages().at(1).bytes);
+        QCOMPARE(up.action, AndroidMotionAction::Up);
+        QCOMPARE(up.pointerId, 1u);
+        QCOMPARE(QPoint(up.x, up.y), QPoint(540, 1170));
+        QVERIFY(link.peer.garbage().isEmpty());
+    }
+
     void eleventhHeldKeySendsNothing()
     {
         MappedPhone phone;
