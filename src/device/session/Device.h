@@ -24,6 +24,7 @@ class AudioDemuxer;
 class ControlMsg;
 class Controller;
 class DeviceGroup;
+class DeviceGroupLink;
 class KeyMappingProfile;
 class MacroProfile;
 class MediaRecorder;
@@ -58,6 +59,7 @@ class Device : public QObject, public StreamOwner, public RecordingSource, publi
     Q_PROPERTY(ServerParams *serverParamsSmallView READ serverParamsSmallView CONSTANT)
     Q_PROPERTY(ServerParams *serverParamsBigView READ serverParamsBigView CONSTANT)
     Q_PROPERTY(bool isHostDevice READ isHostDevice NOTIFY isHostDeviceChanged)
+    Q_PROPERTY(int indexInGroup READ indexInGroup NOTIFY indexInGroupChanged)
     Q_PROPERTY(bool isScreenShotting READ isScreenShotting NOTIFY isScreenShottingChanged)
     Q_PROPERTY(QStringList installedPackages READ installedPackages NOTIFY installedPackagesChanged)
     Q_PROPERTY(Controller *controller READ controller NOTIFY controllerChanged)
@@ -93,6 +95,7 @@ public:
     static constexpr int kSuccessTimeoutMs = 8000;
     static constexpr int kErrorTimeoutMs = 5000;
     static constexpr int kNotConnectedTimeoutMs = 2000;
+    static constexpr int kSharingRefusalTimeoutMs = 3000;
 
     Device(QObject *parent, DeviceGroup *group, const QString &serial);
     ~Device() override;
@@ -150,7 +153,12 @@ public:
     QStringList installedPackages() const { return m_installedPackages; }
     bool installedPackagesLoaded() const { return m_installedPackagesLoaded; }
     Controller *controller() const;
-    DeviceGroup *deviceGroup() const { return m_deviceGroup; }
+    // The group that owns the phone; null without one or once it is gone.
+    DeviceGroup *deviceGroup() const { return m_deviceGroupObject ? m_deviceGroup : nullptr; }
+    // Replaces the group reference; no signal.
+    void setDeviceGroup(DeviceGroup *group);
+    // The phone's row in its group; -1 without a group or when not a row.
+    int indexInGroup() const;
     QSize frameSize() const override { return m_frameSize; }
     // The nickname DeviceSettings keeps for this phone; empty when none.
     QString nickname() const override;
@@ -231,6 +239,8 @@ Q_SIGNALS:
     void runningChanged();
     void isBigViewChanged();
     void isHostDeviceChanged();
+    // Emitted by the group whenever the phone's row may have changed.
+    void indexInGroupChanged();
     void isScreenShottingChanged();
     void clearVideoFrameRequested();
     void installedPackagesChanged();
@@ -271,10 +281,13 @@ private:
     // the phone's finger.
     void endMouseLookCapture(bool releasePointer);
     void dropController();
+    DeviceGroupLink *groupLink() const { return m_deviceGroupObject ? m_deviceGroupLink : nullptr; }
     void handleInstalledPackagesFinished();
 
     QString m_serial;
     DeviceGroup *m_deviceGroup = nullptr;
+    DeviceGroupLink *m_deviceGroupLink = nullptr;
+    QPointer<QObject> m_deviceGroupObject;
     bool m_isBigView = false;
     bool m_isHostDevice = false;
     bool m_isScreenShotting = false;
