@@ -1,4 +1,5 @@
 #include "qml/KorvanQmlRegistration.h"
+#include "qml/CommunityStores.h"
 
 #include "account/Authentication.h"
 #include "account/CurrentMachine.h"
@@ -27,6 +28,7 @@
 #include "device/video/YuvRhiItem.h"
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/KeyMappingProfileManager.h"
+#include "macro/AutoJsScriptStore.h"
 #include "macro/CommonPhrase.h"
 #include "macro/CommonPhraseManager.h"
 #include "macro/MacroManager.h"
@@ -67,6 +69,18 @@ template <typename T> void registerApplicationSingleton(const char *name)
         QJSEngine::setObjectOwnership(instance.data(), QJSEngine::CppOwnership);
         return instance.data();
     });
+}
+
+// The community reaches the macro library and the script folder from its
+// first use in the interface on.
+ScriptCommunity *scriptCommunityWithStores()
+{
+    static const bool installed = [] {
+        installCommunityStores(ScriptCommunity::instance(), MacroManager::instance(), &AutoJsScriptStore::instance());
+        return true;
+    }();
+    Q_UNUSED(installed);
+    return ScriptCommunity::instance();
 }
 
 ColorManager *colorManagerInstance()
@@ -132,7 +146,7 @@ void registerInterfaceTypes(ColorManager *colorManager)
     registerProgramSingleton<MacroManager>("MacroManager", &MacroManager::instance);
     registerApplicationSingleton<MacosGamepadManager>("GlobalGamepadManager");
     registerApplicationSingleton<MacosGamepadInputAdapter>("GlobalGamepadInputAdapter");
-    registerProgramSingleton<ScriptCommunity>("ScriptCommunity", &ScriptCommunity::instance);
+    registerProgramSingleton<ScriptCommunity>("ScriptCommunity", &scriptCommunityWithStores);
     registerProgramSingleton<CommonPhraseManager>("CommonPhraseManager", &CommonPhraseManager::instance);
 }
 

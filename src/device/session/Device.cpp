@@ -374,9 +374,7 @@ void Device::handleInstalledPackagesFinished()
     const QStringList packages = m_installedPackagesWatcher->future().resultCount() > 0
                                      ? m_installedPackagesWatcher->result()
                                      : QStringList();
-    const bool changed = packages != m_installedPackages;
-    m_installedPackages = packages;
-    m_installedPackagesLoaded = true;
+    const bool changed = storeInstalledPackages(packages);
     KV_DEBUG(logDevice) << "device installed packages refreshed"
                         << "serial=" << m_serial << "count=" << packages.size();
     if (changed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/adb/DeviceInfo.h"
 #include "device/control/ControllerOwner.h"
 #include "device/session/DeviceMirrorFrameSnapshot.h"
 #include "device/stream/FrameImage.h"
@@ -82,8 +83,15 @@ class Device : public QObject, public StreamOwner, public RecordingSource, publi
                    setMouseLookReleaseArmedKeys NOTIFY mouseLookReleaseStateChanged)
     Q_PROPERTY(QString mouseLookPendingRenableKey READ mouseLookPendingRenableKey WRITE
                    setMouseLookPendingRenableKey NOTIFY mouseLookReleaseStateChanged)
+    Q_PROPERTY(DeviceInfo deviceInfo READ deviceInfo NOTIFY deviceInfoChanged)
+    Q_PROPERTY(QString ipAddress READ ipAddress NOTIFY ipAddressChanged)
+    Q_PROPERTY(ConnectionType connectionType READ connectionType NOTIFY connectionTypeChanged)
 
 public:
+    // How adb reaches the phone; a Wi-Fi connection is a Device of its own.
+    enum ConnectionType { WiFi = 0, USB = 1 };
+    Q_ENUM(ConnectionType)
+
     // Launch parameters of the big view at construction.
     static constexpr int kBigViewMaxSize = 720;
     static constexpr int kBigViewMaxFps = 30;
@@ -116,6 +124,28 @@ public:
     Q_INVOKABLE void stopRecord();
 
     QString adbConnectionSerial() const override { return m_serial; }
+
+    // Phone facts through adb. The two refreshes may run on any thread: the
+    // adb calls run on the calling thread, the value is stored and signalled
+    // on the Device's thread.
+    DeviceInfo deviceInfo() const { return m_deviceInfo; }
+    void refreshDeviceInfo();
+    QString ipAddress() const { return m_ipAddress; }
+    void refreshIpAddress();
+    ConnectionType connectionType() const { return m_connectionType; }
+    // Always signals, also when the type is unchanged.
+    void setConnectionType(ConnectionType type);
+    bool wifiSwitchInProgress() const { return m_wifiSwitchInProgress; }
+    // Moves the phone's adb link to TCP port 5555 and connects to it there;
+    // the outcome is told as a message.
+    Q_INVOKABLE void setWiFiConnection();
+    Q_INVOKABLE bool disconnectWiFi();
+    Q_INVOKABLE bool setUSBConnection();
+    // Typed adb command lines for this phone (see adbRunCommandLines).
+    Q_INVOKABLE QString executeADBCommand(const QString &input);
+    // The package list, read at once when no read has finished yet.
+    QStringList ensureInstalledPackagesLoaded();
+    Q_INVOKABLE void openLocalFolder(const QString &folderPath);
 
     // Remembered choices of this phone (kept per serial across restarts).
     bool isAudioEnabled() const;
@@ -263,6 +293,9 @@ Q_SIGNALS:
     void currentAutomationProfileChanged();
     void nickNameChanged();
     void mouseLookReleaseStateChanged();
+    void deviceInfoChanged();
+    void ipAddressChanged();
+    void connectionTypeChanged();
 
 private:
     void restoreAudioSelection();
@@ -283,6 +316,10 @@ private:
     void dropController();
     DeviceGroupLink *groupLink() const { return m_deviceGroupObject ? m_deviceGroupLink : nullptr; }
     void handleInstalledPackagesFinished();
+    // Stores a package list read from the phone; true when it changed.
+    bool storeInstalledPackages(const QStringList &packages);
+    // Runs fn on the Device's thread: at once when called there, otherwise queued.
+    void onDeviceThread(std::function<void()> fn);
 
     QString m_serial;
     DeviceGroup *m_deviceGroup = nullptr;
@@ -292,6 +329,9 @@ private:
     bool m_isHostDevice = false;
     bool m_isScreenShotting = false;
     bool m_wifiSwitchInProgress = false;
+    DeviceInfo m_deviceInfo;
+    QString m_ipAddress;
+    ConnectionType m_connectionType = USB;
     QSize m_showSize{0, 0};
     QSize m_frameSize{0, 0};
 

@@ -297,6 +297,9 @@ bool writeAll(int fd, const char *data, ssize_t size)
         }
         if (::poll(fds.data(), nfds_t(fds.size()), 200) <= 0)
             continue;
+        // Only the pairs that were polled have entries in fds; one accepted
+        // below waits for the next round.
+        const size_t polled = pairs.size();
         if (fds[0].revents & POLLIN) {
             const int client = ::accept(listenFd, nullptr, nullptr);
             if (client >= 0) {
@@ -309,6 +312,10 @@ bool writeAll(int fd, const char *data, ssize_t size)
         }
         std::vector<Pair> kept;
         for (size_t i = 0; i < pairs.size(); ++i) {
+            if (i >= polled) {
+                kept.push_back(pairs[i]);
+                continue;
+            }
             bool open = true;
             for (int side = 0; side < 2 && open; ++side) {
                 const pollfd &entry = fds[1 + 2 * i + size_t(side)];
