@@ -171,6 +171,22 @@ public:
     // The same, keeping the mouse-look finger down.
     Q_INVOKABLE void releaseAllHeldMappingsPreservingMouseLook();
 
+    // ---- System keys and phone actions ----
+    // Each key is one down and one up message, metastate 0.
+    Q_INVOKABLE void actionHome();
+    Q_INVOKABLE void actionBack();
+    Q_INVOKABLE void actionShowTaskList();
+    Q_INVOKABLE void actionSleep();
+    Q_INVOKABLE void actionWakeUp();
+    Q_INVOKABLE void actionVolumeUp();
+    Q_INVOKABLE void actionVolumeDown();
+    Q_INVOKABLE void actionRotateScreen();
+    // adb actions; their results are not shown. Both run on the thread pool,
+    // so that a slow adb never holds the main thread (and every phone's video
+    // and input with it).
+    Q_INVOKABLE void actionReboot();
+    Q_INVOKABLE void actionShutdown();
+
     // False blocks clipboard get and set messages (set from the phone's ADB
     // identity check).
     void setClipboardAllowed(bool allowed);
@@ -240,6 +256,9 @@ private:
     void sendMouseLookTouch(quint64 pointerId, int eventType, const QSize &viewSize, double x, double y);
     void recordMouseLookEvent(int eventType, const QSize &viewSize, double x, double y);
     void releaseHeld(bool keepMouseLook);
+    // One InjectKeycode (repeat 0) on the normal path; false when refused.
+    bool sendKeycode(AndroidKeyeventAction action, AndroidKeycode keycode, AndroidMetastate metastate);
+    void pressKey(AndroidKeycode keycode);
 
     QPointer<QTcpSocket> m_controlSocket;
     ControllerOwner *m_owner = nullptr;

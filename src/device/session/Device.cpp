@@ -144,6 +144,10 @@ Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
         if (m_controller)
             m_controller->releaseAllHeldMappings();
     });
+
+    // A phone dimmed before the program quit shows as dimmed again.
+    m_cachedBrightness = readBrightnessCache();
+    m_isScreenDimmed = m_cachedBrightness >= 0;
 }
 
 Device::~Device()

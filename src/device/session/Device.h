@@ -62,6 +62,7 @@ class Device : public QObject, public StreamOwner, public RecordingSource, publi
     Q_PROPERTY(bool isHostDevice READ isHostDevice NOTIFY isHostDeviceChanged)
     Q_PROPERTY(int indexInGroup READ indexInGroup NOTIFY indexInGroupChanged)
     Q_PROPERTY(bool isScreenShotting READ isScreenShotting NOTIFY isScreenShottingChanged)
+    Q_PROPERTY(bool isScreenDimmed READ isScreenDimmed NOTIFY isScreenDimmedChanged)
     Q_PROPERTY(QStringList installedPackages READ installedPackages NOTIFY installedPackagesChanged)
     Q_PROPERTY(Controller *controller READ controller NOTIFY controllerChanged)
     Q_PROPERTY(MediaRecorder *videoRecorder READ videoRecorder CONSTANT)
@@ -171,6 +172,36 @@ public:
     Q_INVOKABLE void setMouseLookReleaseState(bool releaseModeEnabled, bool runtimeEnabled,
                                               const QVariantMap &armedKeys, const QString &pendingRenableKey);
 
+    // ---- Power, volume and brightness ----
+    // The brightness a dim sets, the one a restore uses when the remembered
+    // value is below kRestoreThreshold, and that threshold (the phone's scale).
+    static constexpr int kDimBrightness = 5;
+    static constexpr int kRestoreFallbackBrightness = 128;
+    static constexpr int kRestoreThreshold = 6;
+    // How long after a shutdown request the server's end is expected.
+    static constexpr int kShutdownExpectedMs = 30000;
+    // Each passes the request to the Controller; without one nothing happens.
+    Q_INVOKABLE void shutdown();
+    Q_INVOKABLE void reboot();
+    Q_INVOKABLE void sleep();
+    Q_INVOKABLE void wakeUp();
+    Q_INVOKABLE void volumeUp();
+    Q_INVOKABLE void volumeDown();
+    Q_INVOKABLE void rotateScreen();
+    Q_INVOKABLE void swipeUp();
+    Q_INVOKABLE void swipeDown();
+    Q_INVOKABLE void swipeLeft();
+    Q_INVOKABLE void swipeRight();
+    // Lowers the phone's brightness through adb and remembers the one it had
+    // (also across restarts); the restore puts it back and wakes the phone.
+    // Neither needs a session.
+    Q_INVOKABLE void dimScreen();
+    Q_INVOKABLE void restoreScreenBrightness();
+    bool isScreenDimmed() const { return m_isScreenDimmed; }
+    // The brightness before the dim; -1 when none is remembered.
+    int cachedBrightness() const { return m_cachedBrightness; }
+    bool shutdownRequested() const { return m_shutdownRequested; }
+
     // ControllerOwner.
     bool macroRecording() const override;
     bool recordMacroMouseEvent(int trackId, int eventType, double xRatio, double yRatio,
@@ -272,6 +303,7 @@ Q_SIGNALS:
     // Emitted by the group whenever the phone's row may have changed.
     void indexInGroupChanged();
     void isScreenShottingChanged();
+    void isScreenDimmedChanged();
     void clearVideoFrameRequested();
     void installedPackagesChanged();
     void deviceMessage(const QString &message, const QString &type, int timeout);
@@ -320,6 +352,13 @@ private:
     bool storeInstalledPackages(const QStringList &packages);
     // Runs fn on the Device's thread: at once when called there, otherwise queued.
     void onDeviceThread(std::function<void()> fn);
+    // Brightness: the adb lines of one dim or restore on the thread pool,
+    // and their outcome back on this thread.
+    void runBrightnessCommandAsync(const QString &command, bool dim, int value);
+    void finishBrightnessCommand(bool dim, bool failed, int value);
+    int readBrightnessCache() const;
+    void writeBrightnessCache(int value);
+    void clearBrightnessCache();
 
     QString m_serial;
     DeviceGroup *m_deviceGroup = nullptr;
@@ -371,6 +410,8 @@ private:
     QString m_pendingCaptureError;
     bool m_shutdownRequested = false;
     bool m_clipboardControlAvailable = false;
+    bool m_isScreenDimmed = false;
+    int m_cachedBrightness = -1;
 
     // Created with the phone, without parent; deleted (after stopping) with it.
     MediaRecorder *m_recorder = nullptr;

@@ -7,6 +7,7 @@
 #include "support/ControlLink.h"
 #include "support/KorvanTestMain.h"
 #include "support/LogCapture.h"
+#include "support/SlowMachine.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtTest/QSignalSpy>
@@ -215,6 +216,35 @@ private Q_SLOTS:
         QCOMPARE(link.owner.recorded.size(), 2);
         QCOMPARE(link.owner.recorded.at(0).source, QStringLiteral("mappedTouch"));
         QCOMPARE(link.owner.recorded.at(0).xRatio, 0.5);
+    }
+
+    // A wheel step goes through the phone's profile as the wheel's mapping
+    // button: down is button 7, so a mapped tap is pressed and released there;
+    // the unmapped direction is left for the phone to scroll.
+    void wheelStepsReachTheirMapping()
+    {
+        ControlLink link;
+        QVERIFY(link.open());
+        KeyMappingProfile profile;
+        profile.layerList().append(KeyMappingLayer{});
+        MouseMappingItem item;
+        item.id = createMappingId();
+        item.button = MouseWheelDown;
+        item.type = MIT_TOUCH;
+        item.data.setTouch({0.25, 0.5, 1, 30});
+        profile.layerList()[0].mouseMappings.append(item);
+        link.owner.profile = &profile;
+        Controller &c = *link.controller;
+        QSignalSpy sent(&c, &Controller::messageSent);
+
+        QVERIFY(!c.handleMouseWheelMapping(120, 10, 10, 540, 1170));
+        QVERIFY(c.handleMouseWheelMapping(-240, 10, 10, 540, 1170));
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 2, KorvanTest::scaledMs(2000));
+        const ControlMsg down = sent.at(0).at(0).value<ControlMsg>();
+        QCOMPARE(down.touchOrigin.kind, TouchOriginKind::Mapping);
+        QCOMPARE(down.touchOrigin.mappingId, item.id);
+        QCOMPARE(down.position.topLeft(), QPoint(270, 1170));
+        QCOMPARE(sent.at(1).at(0).value<ControlMsg>().touchOrigin.mappingId, item.id);
     }
 
     void motionLinesAreThrottledForAllPhones()
