@@ -20,6 +20,7 @@
 #include "device/control/Controller.h"
 #include "device/gamepad/MacosGamepadInputAdapter.h"
 #include "device/gamepad/MacosGamepadManager.h"
+#include "device/group/DeviceGroup.h"
 #include "device/input/GamepadEnums.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
@@ -98,6 +99,7 @@ void registerInterfaceTypes(ColorManager *colorManager)
     qmlRegisterUncreatableType<Device>(kUri, kVersionMajor, kVersionMinor, "Device", QString());
 
     // Creatable types.
+    qmlRegisterType<DeviceGroup>(kUri, kVersionMajor, kVersionMinor, "DeviceGroup");
     qmlRegisterType<YuvFboItem>(kUri, kVersionMajor, kVersionMinor, "YuvFboItem");
     qmlRegisterType<YuvPaintedItem>(kUri, kVersionMajor, kVersionMinor, "YuvPaintedItem");
     qmlRegisterType<YuvRhiItem>(kUri, kVersionMajor, kVersionMinor, "YuvRhiItem");

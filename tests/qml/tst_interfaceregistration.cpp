@@ -101,6 +101,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("qml");
         QTest::addColumn<QByteArray>("className");
+        QTest::newRow("DeviceGroup") << QByteArray("DeviceGroup {}") << QByteArray("DeviceGroup");
         QTest::newRow("Controller") << QByteArray("Controller {}") << QByteArray("Controller");
         QTest::newRow("ServerParams") << QByteArray("ServerParams { maxSize: 1280 }") << QByteArray("ServerParams");
         QTest::newRow("KeyMappingProfile") << QByteArray("KeyMappingProfile {}") << QByteArray("KeyMappingProfile");
@@ -120,6 +121,20 @@ private Q_SLOTS:
         const auto object = create(engine, "import Korvan 1.0\n" + qml);
         QVERIFY(object);
         QTEST(QByteArray(object->metaObject()->className()), "className");
+    }
+
+    // The group's orientation and layout mode are named through its type.
+    void deviceGroupEnumerations()
+    {
+        QQmlEngine engine;
+        const auto object = create(engine, "import QtQml\nimport Korvan 1.0\nQtObject { property var values: "
+                                           "[DeviceGroup.Portrait, DeviceGroup.Landscape, DeviceGroup.ManualWidth, "
+                                           "DeviceGroup.AutoColumns] }");
+        QVERIFY(object);
+        QList<int> values;
+        for (const QVariant &value : object->property("values").toList())
+            values << value.toInt();
+        QCOMPARE(values, (QList<int>{0, 1, 0, 1}));
     }
 
     // A phone's session can be named for properties but not declared.

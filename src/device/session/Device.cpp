@@ -9,6 +9,7 @@
 #include "device/record/MediaRecorder.h"
 #include "device/scrcpy/ScrcpyServer.h"
 #include "device/scrcpy/ServerParams.h"
+#include "device/session/DeviceGroupLink.h"
 #include "device/session/DeviceMessageReceiver.h"
 #include "keymapping/KeyMappingProfileManager.h"
 #include "device/stream/AudioDecoder.h"
@@ -103,9 +104,9 @@ Result onDecoderThread(QMutex &lock, const std::atomic<VideoDecoder *> &shared,
 Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
     : QObject(parent)
     , m_serial(serial)
-    , m_deviceGroup(group)
 {
     installDeviceMessageReceiverFactory();
+    setDeviceGroup(group);
 
     m_installedPackagesWatcher = new QFutureWatcher<QStringList>(this);
     connect(m_installedPackagesWatcher, &QFutureWatcher<QStringList>::finished, this,
@@ -334,12 +335,32 @@ void Device::setIsBigViewNoRestart(bool isBigView)
     Q_EMIT isBigViewChanged();
 }
 
+void Device::setDeviceGroup(DeviceGroup *group)
+{
+    m_deviceGroup = group;
+    m_deviceGroupLink = DeviceGroupLink::of(group);
+    m_deviceGroupObject = m_deviceGroupLink ? m_deviceGroupLink->groupObject() : nullptr;
+}
+
+int Device::indexInGroup() const
+{
+    DeviceGroupLink *group = groupLink();
+    return group ? int(group->devices().indexOf(this)) : -1;
+}
+
 void Device::removeFromDeviceGroup()
 {
+    DeviceGroupLink *group = groupLink();
+    if (group && group->isSharing() && running()) {
+        Q_EMIT deviceMessage(tr("Sharing, cannot remove "), QStringLiteral("error"), kSharingRefusalTimeoutMs);
+        return;
+    }
     stopScrcpySession();
+    // The phone keeps its place while its adb connection moves to Wi-Fi.
     if (m_wifiSwitchInProgress)
         return;
-    // Leaving the group is the group's work; without one the phone stays.
+    if (group)
+        group->removeDevice(this);
 }
 
 void Device::refreshInstalledPackages()
@@ -642,9 +663,10 @@ void Device::dropController()
 
 void Device::handleMessageSent(const ControlMsg &message)
 {
-    // Group control replays the host's messages on the other phones once the
-    // phone's group takes them.
-    Q_UNUSED(message);
+    if (!m_isHostDevice)
+        return;
+    if (DeviceGroupLink *group = groupLink(); group && group->groupControlMode())
+        group->broadcastControlMessage(message);
 }
 
 void Device::releaseInputCapture(const QString &reason)

@@ -26,6 +26,7 @@ struct ADBShellIdentity;
 class ControlMsg;
 class Controller;
 class DeviceGroup;
+class DeviceGroupLink;
 class KeyMappingProfile;
 class MacroProfile;
 class MediaRecorder;
@@ -60,6 +61,7 @@ class Device : public QObject, public StreamOwner, public RecordingSource, publi
     Q_PROPERTY(ServerParams *serverParamsSmallView READ serverParamsSmallView CONSTANT)
     Q_PROPERTY(ServerParams *serverParamsBigView READ serverParamsBigView CONSTANT)
     Q_PROPERTY(bool isHostDevice READ isHostDevice NOTIFY isHostDeviceChanged)
+    Q_PROPERTY(int indexInGroup READ indexInGroup NOTIFY indexInGroupChanged)
     Q_PROPERTY(bool isScreenShotting READ isScreenShotting NOTIFY isScreenShottingChanged)
     Q_PROPERTY(bool isScreenDimmed READ isScreenDimmed NOTIFY isScreenDimmedChanged)
     Q_PROPERTY(QStringList installedPackages READ installedPackages NOTIFY installedPackagesChanged)
@@ -124,6 +126,7 @@ public:
     // Wait before the run with the phone's default codec options after a
     // codec-options crash.
     static constexpr int kCodecRetryDelayMs = 250;
+    static constexpr int kSharingRefusalTimeoutMs = 3000;
 
     Device(QObject *parent, DeviceGroup *group, const QString &serial);
     ~Device() override;
@@ -280,7 +283,12 @@ public:
     QStringList installedPackages() const { return m_installedPackages; }
     bool installedPackagesLoaded() const { return m_installedPackagesLoaded; }
     Controller *controller() const;
-    DeviceGroup *deviceGroup() const { return m_deviceGroup; }
+    // The group that owns the phone; null without one or once it is gone.
+    DeviceGroup *deviceGroup() const { return m_deviceGroupObject ? m_deviceGroup : nullptr; }
+    // Replaces the group reference; no signal.
+    void setDeviceGroup(DeviceGroup *group);
+    // The phone's row in its group; -1 without a group or when not a row.
+    int indexInGroup() const;
     QSize frameSize() const override { return m_frameSize; }
     // The nickname DeviceSettings keeps for this phone; empty when none.
     QString nickname() const override;
@@ -364,6 +372,8 @@ Q_SIGNALS:
     void runningChanged();
     void isBigViewChanged();
     void isHostDeviceChanged();
+    // Emitted by the group whenever the phone's row may have changed.
+    void indexInGroupChanged();
     void isScreenShottingChanged();
     void isScreenDimmedChanged();
     void apkInstallStatus(const QString &apkPath, const QString &status);
@@ -419,6 +429,7 @@ private:
     // the phone's finger.
     void endMouseLookCapture(bool releasePointer);
     void dropController();
+    DeviceGroupLink *groupLink() const { return m_deviceGroupObject ? m_deviceGroupLink : nullptr; }
     void handleInstalledPackagesFinished();
     // The recovery steps a valid decoded frame runs before it is shown.
     void recoverOnDecodedFrame();
@@ -439,6 +450,8 @@ private:
 
     QString m_serial;
     DeviceGroup *m_deviceGroup = nullptr;
+    DeviceGroupLink *m_deviceGroupLink = nullptr;
+    QPointer<QObject> m_deviceGroupObject;
     bool m_isBigView = false;
     bool m_isHostDevice = false;
     bool m_isScreenShotting = false;
