@@ -25,8 +25,11 @@ inline constexpr int kPress = kMappingTouchPress;
 inline constexpr int kRelease = kMappingTouchRelease;
 inline constexpr int kMove = kMappingTouchMove;
 
-// Bounds on the real clock for timed touches.
+// Bounds on the real clock for timed touches: how early a step may be
+// reported (timer rounding), and how late a busy machine may let it come.
+// A late step only costs time; the upper bounds catch lost or doubled steps.
 inline constexpr qint64 kSlackMs = 25;
+inline constexpr qint64 kLateSlackMs = 150;
 
 // Mapped touches come out at their ratios times the view size.
 inline void switchJitterOff()

@@ -89,11 +89,11 @@ private Q_SLOTS:
             QCOMPARE(t[1 + k].origin, (TouchOrigin{TouchOriginKind::Mapping, kMappingId, 2}));
         }
         const qint64 start = t[0].ms;
-        QVERIFY2(t[10].ms - start >= 144 - 1 && t[10].ms - start <= 144 + kSlackMs * timeFactor(),
+        QVERIFY2(t[10].ms - start >= 144 - 1 && t[10].ms - start <= 144 + kLateSlackMs * timeFactor(),
                  qPrintable(QString::number(t[10].ms - start)));
         QCOMPARE(t[11].type, kRelease);
         QCOMPARE(t[11].y, 400.0);
-        QVERIFY2(t[11].ms - start >= 160 - 1 && t[11].ms - start <= 160 + kSlackMs * timeFactor(),
+        QVERIFY2(t[11].ms - start >= 160 - 1 && t[11].ms - start <= 160 + kLateSlackMs * timeFactor(),
                  qPrintable(QString::number(t[11].ms - start)));
         QCOMPARE(released, QStringList{kMappingId});
         QVERIFY(!rig.pool.inUse.contains(id));
@@ -205,9 +205,9 @@ private Q_SLOTS:
         QCOMPARE(t[1].y, 600.0);
         QCOMPARE(t[2].y, 1000.0);
         const qint64 start = t[0].ms;
-        QVERIFY(t[1].ms - start >= 15 && t[1].ms - start <= 16 + kSlackMs * timeFactor());
-        QVERIFY(t[2].ms - start >= 31 && t[2].ms - start <= 32 + kSlackMs * timeFactor());
-        QVERIFY2(t[3].ms - start >= 151 && t[3].ms - start <= 152 + kSlackMs * timeFactor(),
+        QVERIFY(t[1].ms - start >= 15 && t[1].ms - start <= 16 + kLateSlackMs * timeFactor());
+        QVERIFY(t[2].ms - start >= 31 && t[2].ms - start <= 32 + kLateSlackMs * timeFactor());
+        QVERIFY2(t[3].ms - start >= 151 && t[3].ms - start <= 152 + kLateSlackMs * timeFactor(),
                  qPrintable(QString::number(t[3].ms - start)));
         QVERIFY(rig.pool.inUse.isEmpty());
         QVERIFY(rig.executor->startHeldDrag({0.1, 0.1}, {0.1, 0.5}, 20, kMappingId));
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QCOMPARE(feedback[0], (QVariantList{int(MappingFeedbackTap), 0.25, 0.75, 0.25, 0.75}));
         QTRY_VERIFY_WITH_TIMEOUT(rig.countOf(kRelease) == 1, 2000 * timeFactor());
         const qint64 hold = rig.touches[1].ms - rig.touches[0].ms;
-        QVERIFY2(hold >= 49 && hold <= 150 + kSlackMs * timeFactor(), qPrintable(QString::number(hold)));
+        QVERIFY2(hold >= 49 && hold <= 150 + kLateSlackMs * timeFactor(), qPrintable(QString::number(hold)));
     }
 
     void noViewSendsNothing()

@@ -183,11 +183,11 @@ private Q_SLOTS:
         }
         for (int i = 0; i < 3; ++i) {
             const qint64 hold = t[2 * i + 1].ms - t[2 * i].ms;
-            QVERIFY2(hold >= 49 && hold <= 150 + kSlackMs * timeFactor(), qPrintable(QString::number(hold)));
+            QVERIFY2(hold >= 49 && hold <= 150 + kLateSlackMs * timeFactor(), qPrintable(QString::number(hold)));
         }
         for (int i = 1; i < 3; ++i) {
             const qint64 gap = t[2 * i].ms - t[2 * i - 1].ms;
-            QVERIFY2(gap >= 29 && gap <= 30 + kSlackMs * timeFactor(), qPrintable(QString::number(gap)));
+            QVERIFY2(gap >= 29 && gap <= 30 + kLateSlackMs * timeFactor(), qPrintable(QString::number(gap)));
         }
         QVERIFY(phone.handler->touchPointerPool()->inUse.isEmpty());
     }

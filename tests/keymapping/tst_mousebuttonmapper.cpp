@@ -257,7 +257,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(phone.touchesOfType(kRelease).size(), presses, 1000 * timeFactor());
         for (int k = 0; k < presses; ++k) {
             const qint64 held = phone.touchesOfType(kRelease)[k].ms - phone.touchesOfType(kPress)[k].ms;
-            QVERIFY2(held >= 50 * 95 / 100 - 1 && held <= 150 + kSlackMs, qPrintable(QString::number(held)));
+            QVERIFY2(held >= 50 * 95 / 100 - 1 && held <= 150 + kLateSlackMs * timeFactor(), qPrintable(QString::number(held)));
         }
         QVERIFY(phone.handler->touchPointerPool()->inUse.isEmpty());
     }

@@ -7,7 +7,9 @@
 #include "support/ControlLink.h"
 #include "support/KorvanTestMain.h"
 #include "support/LogCapture.h"
+#include "support/SlowMachine.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtTest/QSignalSpy>
 
@@ -85,14 +87,16 @@ std::optional<QString> decodeInjectText(const QByteArray &b)
 QList<ControlSocketPeer::Message> settle(ControlLink &link)
 {
     link.controller->injectAndroidKeycode(0, 999, 0);
-    const qsizetype before = link.peer.messages().size();
-    for (int i = 0; i < 500; ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < KorvanTest::scaledMs(5000)) {
         QList<ControlSocketPeer::Message> all = link.peer.messages();
         if (!all.isEmpty() && decodeKey(all.last().bytes) == WireKey{0, 999, 0, 0}) {
             all.removeLast();
             return all;
         }
-        link.peer.waitForMessages(before + 1, 10);
+        // Waits for one more message than has come so far.
+        link.peer.waitForMessages(all.size() + 1, 50);
     }
     return {};
 }

@@ -186,9 +186,18 @@ private Q_SLOTS:
 
         for (auto &f : group.followers) {
             const QSize frame = f->frameSize;
-            // Downs and ups are never merged; moves may be.
-            QVERIFY(f->peer.waitForMessages(8, 5000));
-            QTest::qWait(60);
+            // Downs and ups are never merged; moves may be. Every up is
+            // the last message of its finger, so once all ups are in, all is.
+            const auto upsIn = [&f] {
+                const auto wire = f->peer.messages();
+                return std::count_if(wire.cbegin(), wire.cend(), [](const auto &m) {
+                    return decodeTouch(m.bytes).action == AndroidMotionAction::Up;
+                });
+            };
+            const auto upsSent = std::count_if(events.cbegin(), events.cend(), [](const HostEvent &e) {
+                return e.action == AndroidMotionAction::Up;
+            });
+            QTRY_COMPARE_WITH_TIMEOUT(upsIn(), upsSent, KorvanTest::scaledMs(5000));
             const auto wire = f->peer.messages();
             for (quint64 pointer : {1u, 2u, 3u}) {
                 QList<HostEvent> sentEvents;
