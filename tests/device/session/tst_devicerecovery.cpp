@@ -85,6 +85,21 @@ private Q_SLOTS:
         QCOMPARE(idleMessages.first(), (QVariantList{"Capture/encoding error: x", "error", 5000}));
     }
 
+    // After a shutdown the user asked for, the server's error lines are
+    // expected: they are logged, never shown.
+    void errorsAfterShutdownStaySilent()
+    {
+        PhoneSession session;
+        auto &[adb, phone, device, watcher] = session;
+        KorvanTest::LogCapture log;
+        QSignalSpy messages(&device, &Device::deviceMessage);
+        QVERIFY(session.mirror());
+        device.shutdown();
+        device.handleServerOutput("[server] ERROR: Capture/encoding error: x\n[server] ERROR: Encoder failed\n");
+        QCOMPARE(logLinesWith(log, "suppress scrcpy server error after shutdown request"), 2);
+        QCOMPARE(messages.size(), 0);
+    }
+
     // The phone's encoder rejects the configured codec options: one stop, a
     // start about 250 ms later without them, and once that run shows a
     // picture, the record of the phone's build, encoder and server version;
