@@ -1,12 +1,11 @@
 #pragma once
 
-#include "device/session/LocalInputRecords.h"
+#include "device/session/LocalActionExecutor.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
 class Controller;
-class LocalActionExecutor;
 
 // Stands between a producer of input records and the executor: it owns one
 // LocalActionExecutor and hands every record to it unchanged.
