@@ -178,6 +178,25 @@ private Q_SLOTS:
         QVERIFY(phone.pointer.warps.isEmpty());
     }
 
+    // The system's own pointer source: without a display there is nothing
+    // to capture with.
+    void noDisplayNoCapture()
+    {
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        Device device(nullptr, nullptr, QStringLiteral("no-display"));
+        device.setFrameSize(QSize(1080, 2400));
+        DeviceControlLink link(device);
+        QVERIFY(link.open());
+        const bool started =
+            device.qtInputAdapter()->startMouseLookRelativeCapture(400, 400, 0.5, 0.5, 1, 0, 0, 400, 400);
+        if (!display.isEmpty())
+            qputenv("DISPLAY", display);
+        QVERIFY(!started);
+        QVERIFY(!device.qtInputAdapter()->mouseLookRelativeCaptureActive());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
     void captureHidesParksAndRestores()
     {
         LookPhone phone;
