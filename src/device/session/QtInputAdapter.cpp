@@ -428,10 +428,16 @@ void QtInputAdapter::handleRawMotion(double dx, double dy, const QPointF &global
         m_flushTimer->start(int(std::max<qint64>(0, m_pendingSince + kDispatchIntervalMs - t)));
 }
 
-void QtInputAdapter::sendDeltas(double dx, double dy)
+void QtInputAdapter::moveLookFinger(double dx, double dy)
 {
     m_device->controller()->handleMouseLookDeltaWithSize(dx, dy, m_showWidth, m_showHeight, m_centerXRatio,
                                                          m_centerYRatio, m_sensitivity);
+    m_releaseTimer->start(kReleaseAfterMs);
+}
+
+void QtInputAdapter::sendDeltas(double dx, double dy)
+{
+    moveLookFinger(dx, dy);
     ++m_dispatchedDeltas;
     const qint64 t = now();
     if (t - m_cadenceStart >= kCadenceReportMs) {
@@ -443,7 +449,6 @@ void QtInputAdapter::sendDeltas(double dx, double dy)
         m_dispatchedDeltas = 0;
         m_cadenceStart = t;
     }
-    m_releaseTimer->start(kReleaseAfterMs);
 }
 
 void QtInputAdapter::flushPendingDeltas()
@@ -454,9 +459,8 @@ void QtInputAdapter::flushPendingDeltas()
     const double sendY = m_pendingY;
     clearPendingDeltas();
     m_lastDispatch = now();
-    m_device->controller()->handleMouseLookDeltaWithSize(sendX, sendY, m_showWidth, m_showHeight, m_centerXRatio,
-                                                         m_centerYRatio, m_sensitivity);
-    m_releaseTimer->start(kReleaseAfterMs);
+    // Flushed deltas stay out of the cadence counts.
+    moveLookFinger(sendX, sendY);
 }
 
 void QtInputAdapter::releaseLookPointer()

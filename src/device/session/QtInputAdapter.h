@@ -81,6 +81,8 @@ private:
     void setCaptureActive(bool active);
     void handleRawMotion(double dx, double dy, const QPointF &global);
     void handleRawButton(int button, bool pressed);
+    // Hands the deltas to the phone and restarts the resting lift.
+    void moveLookFinger(double dx, double dy);
     void sendDeltas(double dx, double dy);
     void flushPendingDeltas();
     void releaseLookPointer();
