@@ -6,6 +6,7 @@
 #include "device/session/Device.h"
 #include "device/session/DeviceControlLink.h"
 #include "device/session/QtInputAdapter.h"
+#include "keymapping/KeyMappingProfile.h"
 #include "platform/SyntheticInput.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/SlowMachine.h"
@@ -356,6 +357,20 @@ private Q_SLOTS:
         QCOMPARE(buttons.at(1), (QList<QVariant>{2, false}));
         QCOMPARE(buttons.at(2), (QList<QVariant>{5, true}));
         phone.adapter()->stopMouseLookRelativeCapture();
+    }
+
+    // A new key-mapping profile ends the capture of the old one.
+    void profileChangeEndsCapture()
+    {
+        KeyMappingProfile profile(QStringLiteral("look profile"));
+        LookPhone phone;
+        QVERIFY(phone.open());
+        QVERIFY(phone.start());
+        phone.device.setCurrentKeyMappingProfile(&profile);
+        QVERIFY(!phone.adapter()->mouseLookRelativeCaptureActive());
+        QVERIFY(!phone.pointer.listening);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        phone.device.setCurrentKeyMappingProfile(nullptr);
     }
 
     // Only one adapter captures: a start on another phone stops the first
