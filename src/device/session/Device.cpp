@@ -11,6 +11,8 @@
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/DeviceGroupLink.h"
 #include "device/session/DeviceMessageReceiver.h"
+#include "device/session/LocalActionExecutor.h"
+#include "device/session/QtInputAdapter.h"
 #include "keymapping/KeyMappingProfileManager.h"
 #include "device/stream/AudioDecoder.h"
 #include "device/stream/AudioDemuxer.h"
@@ -125,6 +127,8 @@ Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
     }
     syncProviderServerParams();
     m_recorder = new MediaRecorder(nullptr, this);
+    m_localActionExecutor = new LocalActionExecutor(this);
+    m_qtInputAdapter = new QtInputAdapter(this, this);
 
     restoreAudioSelection();
     restoreKeyMappingSelection();
@@ -672,7 +676,7 @@ void Device::handleMessageSent(const ControlMsg &message)
 void Device::releaseInputCapture(const QString &reason)
 {
     KV_DEBUG(logDevice) << "release input capture for stopped session"
-                        << "serial=" << m_serial << "reason=" << reason << "hasAdapter=" << false
+                        << "serial=" << m_serial << "reason=" << reason << "hasAdapter=" << boolText(m_qtInputAdapter != nullptr)
                         << "hasController=" << boolText(m_controller != nullptr);
     endMouseLookCapture(false);
     if (m_controller)

@@ -28,9 +28,11 @@ class Controller;
 class DeviceGroup;
 class DeviceGroupLink;
 class KeyMappingProfile;
+class LocalActionExecutor;
 class MacroProfile;
 class MediaRecorder;
 class QThread;
+class QtInputAdapter;
 class ScrcpyServer;
 class ServerParams;
 class SimpleAudioPlayer;
@@ -43,6 +45,7 @@ Q_MOC_INCLUDE("keymapping/KeyMappingProfile.h")
 Q_MOC_INCLUDE("macro/MacroProfile.h")
 Q_MOC_INCLUDE("device/record/MediaRecorder.h")
 Q_MOC_INCLUDE("device/scrcpy/ServerParams.h")
+Q_MOC_INCLUDE("device/session/QtInputAdapter.h")
 
 // One phone attached to the computer, on the main thread: its mirroring
 // session (one scrcpy server run, the video, audio and control connections of
@@ -66,6 +69,7 @@ class Device : public QObject, public StreamOwner, public RecordingSource, publi
     Q_PROPERTY(bool isScreenDimmed READ isScreenDimmed NOTIFY isScreenDimmedChanged)
     Q_PROPERTY(QStringList installedPackages READ installedPackages NOTIFY installedPackagesChanged)
     Q_PROPERTY(Controller *controller READ controller NOTIFY controllerChanged)
+    Q_PROPERTY(QtInputAdapter *qtInputAdapter READ qtInputAdapter CONSTANT)
     Q_PROPERTY(MediaRecorder *videoRecorder READ videoRecorder CONSTANT)
     Q_PROPERTY(bool isAudioEnabled READ isAudioEnabled WRITE setEnableAudio NOTIFY isAudioEnabledChanged)
     Q_PROPERTY(KeyMappingProfile *currentKeyMappingProfile READ currentKeyMappingProfile WRITE
@@ -142,6 +146,13 @@ public:
     Q_INVOKABLE void setShowSize(QSize size);
     Q_INVOKABLE void setFrameSize(QSize size);
     Q_INVOKABLE void takeScreenshot();
+    // System keys through the phone's own input executor; nothing without a
+    // control connection.
+    Q_INVOKABLE void home();
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void showTaskList();
+    // The views' input entry of this phone.
+    QtInputAdapter *qtInputAdapter() const { return m_qtInputAdapter; }
     // Start and stop a screen recording; nothing happens without a control connection.
     Q_INVOKABLE void startRecord();
     Q_INVOKABLE void stopRecord();
@@ -463,6 +474,8 @@ private:
     QSize m_frameSize{0, 0};
 
     QPointer<Controller> m_controller;
+    QtInputAdapter *m_qtInputAdapter = nullptr;
+    LocalActionExecutor *m_localActionExecutor = nullptr;
 
     QPointer<KeyMappingProfile> m_currentKeyMappingProfile;
     QMetaObject::Connection m_keyMappingProfileWatch;

@@ -9,6 +9,7 @@
 #include "device/control/Controller.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/DeviceSelectionStore.h"
+#include "device/session/QtInputAdapter.h"
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/KeyMappingProfileManager.h"
 #include "macro/MacroManager.h"
@@ -66,7 +67,8 @@ KeyMappingProfile *Device::currentKeyMappingProfile() const
 void Device::makeKeyMappingProfileCurrent(KeyMappingProfile *profile)
 {
     // Nothing of the old profile may stay pressed on the phone.
-    endMouseLookCapture(true);
+    // The held mappings are lifted next, the look finger with them.
+    endMouseLookCapture(false);
     if (m_controller)
         m_controller->releaseAllHeldMappings();
     disconnect(m_keyMappingProfileWatch);
@@ -93,7 +95,8 @@ void Device::setCurrentKeyMappingProfile(KeyMappingProfile *profile)
 void Device::handleKeyMappingProfileDestroyed()
 {
     // The stored name stays, so a profile of that name becomes current again.
-    endMouseLookCapture(true);
+    // The held mappings are lifted next, the look finger with them.
+    endMouseLookCapture(false);
     if (m_controller)
         m_controller->releaseAllHeldMappings();
     disconnect(m_keyMappingProfileWatch);
@@ -174,9 +177,8 @@ bool Device::recordMacroMouseEvent(int trackId, int eventType, double xRatio, do
 
 void Device::endMouseLookCapture(bool releasePointer)
 {
-    // The phone's view input adapter ends its relative capture here once the
-    // phone has one; the phone's own finger is lifted by the Controller.
-    Q_UNUSED(releasePointer);
+    if (m_qtInputAdapter)
+        m_qtInputAdapter->stopMouseLookRelativeCapture(releasePointer);
 }
 
 // ---- Restore and save -------------------------------------------------------
