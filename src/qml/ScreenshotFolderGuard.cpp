@@ -30,9 +30,11 @@ QString resolved(const QString &path)
 
 ScreenshotFolderGuard::ScreenshotFolderGuard(QObject *parent) : QObject(parent) {}
 
-bool ScreenshotFolderGuard::isInsideScreenshotFolder(const QString &filePath) const
+bool ScreenshotFolderGuard::prepareScreenshotPath(const QString &filePath) const
 {
-    return isInside(filePath, AppConfig::instance()->getScreenshotSavePath());
+    if (!isInside(filePath, AppConfig::instance()->getScreenshotSavePath()))
+        return false;
+    return QDir().mkpath(QFileInfo(filePath).absolutePath());
 }
 
 bool ScreenshotFolderGuard::isInside(const QString &filePath, const QString &folder)

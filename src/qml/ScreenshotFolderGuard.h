@@ -13,8 +13,10 @@ class ScreenshotFolderGuard : public QObject
 public:
     explicit ScreenshotFolderGuard(QObject *parent = nullptr);
 
-    // Against the program's screenshot folder.
-    Q_INVOKABLE bool isInsideScreenshotFolder(const QString &filePath) const;
+    // True when the path lies inside the program's screenshot folder and the
+    // file's folder exists or could be made (the screenshot folder is made
+    // with the first screenshot).
+    Q_INVOKABLE bool prepareScreenshotPath(const QString &filePath) const;
 
     static bool isInside(const QString &filePath, const QString &folder);
 };
