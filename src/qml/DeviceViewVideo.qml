@@ -67,6 +67,7 @@ Rectangle {
 
         Loader {
             id: rendererLoader
+            objectName: "rendererLoader"
             anchors.fill: parent
             sourceComponent: AppConfig.effectiveVideoRendererBackend === "native"
                              ? nativeRendererComponent : openGlRendererComponent
