@@ -197,5 +197,25 @@ Item {
             const text = findChild(badge, "fpsText").text
             verify(/^\d+\.\d FPS$/.test(text), text)
         }
+
+        // Two cards for the eye: a placeholder card and one showing a picture.
+        function test_screenshot() {
+            const idle = makeCard(createTemporaryObject(phoneComponent, scene), { x: 0, width: 190 })
+            const phone = createTemporaryObject(phoneComponent, scene, { running: true })
+            const live = makeCard(phone, { x: 200, width: 190 })
+            // Red, green, blue and white quadrants.
+            const quadrants = [81, 90, 240, 145, 54, 34, 41, 240, 110, 235, 128, 128]
+            const renderer = findChild(live, "videoRenderer")
+            const topLeft = renderer.mapToItem(scene, renderer.width / 4, renderer.height / 4)
+            const bottomRight = renderer.mapToItem(scene, renderer.width * 3 / 4, renderer.height * 3 / 4)
+            tryVerify(function() {
+                phone.emitQuadrantFrame(96, 160, quadrants)
+                const image = grabImage(scene)
+                return colourDistance(image.pixel(topLeft.x, topLeft.y), TestSupport.videoColour(81, 90, 240)) <= 8
+                    && colourDistance(image.pixel(bottomRight.x, bottomRight.y),
+                                      TestSupport.videoColour(235, 128, 128)) <= 8
+            }, 5000)
+            grabImage(scene).save(TestSupport.outputDir + "/deviceview-cards.png")
+        }
     }
 }

@@ -106,6 +106,17 @@ public:
         frame.u.fill(0);
         frame.v.fill(0);
     }
+    // Four (Y, U, V) triples: top-left, top-right, bottom-left, bottom-right.
+    Q_INVOKABLE void emitQuadrantFrame(int width, int height, const QList<int> &yuv)
+    {
+        if (yuv.size() != 12)
+            return;
+        const Yuv quadrants[4] = {{yuv[0], yuv[1], yuv[2]}, {yuv[3], yuv[4], yuv[5]}, {yuv[6], yuv[7], yuv[8]},
+                                  {yuv[9], yuv[10], yuv[11]}};
+        const TestFrame frame = quadrantFrame(width, height, quadrants, 8);
+        Q_EMIT yuvFrameReady(frame.width, frame.height, frame.yData(), frame.yStride, frame.uData(), frame.uStride,
+                             frame.vData(), frame.vStride);
+    }
     // What a phone does when its session stops.
     Q_INVOKABLE void stopSession()
     {
