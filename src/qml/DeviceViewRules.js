@@ -57,3 +57,8 @@ function effectiveBigValue(card, override, paramKey, groupKey) {
         return card.controlGroup[groupKey]
     return override
 }
+
+// The frame-rate badge's text: one decimal, then " FPS".
+function fpsText(rate) {
+    return Number(rate).toFixed(1) + " FPS"
+}

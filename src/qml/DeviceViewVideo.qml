@@ -1,4 +1,5 @@
 import QtQuick
+import "DeviceViewRules.js" as CardRules
 
 // The video area of a device card: the live picture with its frame path,
 // the cover shown until the first frame, the two placeholders and the
@@ -188,7 +189,7 @@ Rectangle {
         Text {
             objectName: "fpsText"
             anchors.centerIn: parent
-            text: videoRenderer.displayedFps.toFixed(1) + " FPS"
+            text: CardRules.fpsText(videoRenderer.displayedFps)
             color: Theme.overlayText
             font.pixelSize: 10
             font.bold: true

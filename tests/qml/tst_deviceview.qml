@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Korvan
 import KorvanTest
+import "qrc:/Korvan/DeviceViewRules.js" as CardRules
 
 // The device card's contract without a window system: sizes, the rules that
 // enable control and input, the stream overrides, the small services and the
@@ -442,6 +443,18 @@ Item {
                 verify(!phone.screenshotReports[2 + i].success, outside[i])
                 verify(outside[i] === "" || !TestSupport.fileExists(outside[i]), outside[i])
             }
+        }
+
+        function test_fpsText_data() {
+            return [
+                { tag: "item rate", rate: 59.94, text: "59.9 FPS" },
+                { tag: "card's own count", rate: 60.039, text: "60.0 FPS" },
+                { tag: "rounds up", rate: 29.96, text: "30.0 FPS" }
+            ]
+        }
+
+        function test_fpsText(data) {
+            compare(CardRules.fpsText(data.rate), data.text)
         }
     }
 }
