@@ -59,8 +59,8 @@ Rectangle {
     // ---- Title-bar geometry, read by the hosting grids
     readonly property real headerIndexTapWidth: headerSlot.item && headerSlot.item.indexTapWidth !== undefined
                                                 ? headerSlot.item.indexTapWidth : 28
-    readonly property real headerDragWidth: headerSlot.item && headerSlot.item.dragWidth !== undefined
-                                            ? headerSlot.item.dragWidth : 92
+    readonly property real headerDragWidth: headerSlot.item && headerSlot.item.dragAreaWidth !== undefined
+                                            ? headerSlot.item.dragAreaWidth : 92
 
     // ---- Layout
     property int controlButtonsWidth: Theme.controlButtonsWidth

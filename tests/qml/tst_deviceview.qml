@@ -106,6 +106,15 @@ Item {
         }
     }
 
+    // The title bar as the card reads it.
+    Component {
+        id: headerComponent
+        Item {
+            property real indexTapWidth: 30
+            property real dragAreaWidth: 70
+        }
+    }
+
     Component {
         id: dragTargetComponent
         QtObject {
@@ -172,6 +181,11 @@ Item {
             compare(card.videoInset, 0)
             compare(card.headerIndexTapWidth, 28)
             compare(card.headerDragWidth, 92)
+            const header = findChild(card, "headerSection")
+            header.sourceComponent = headerComponent
+            compare(card.headerIndexTapWidth, 30)
+            compare(card.headerDragWidth, 70)
+            compare(header.height, card.headerHeight)
         }
 
         function test_control_data() {
