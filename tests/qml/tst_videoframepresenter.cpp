@@ -8,9 +8,11 @@
 #include "device/video/YuvRhiItem.h"
 #include "qml/VideoFramePresenter.h"
 #include "support/KorvanGuiTestMain.h"
+#include "support/LogCapture.h"
 #include "support/SlowMachine.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QThread>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
 
@@ -102,6 +104,7 @@ private Q_SLOTS:
     void countsFrameRate();
     void clearingResetsState();
     void followsDeviceChange();
+    void dropsFramesFromOtherThreads();
     void worksWithRealDevice();
 };
 
@@ -262,6 +265,21 @@ void TestVideoFramePresenter::followsDeviceChange()
     bench.presenter.setDevice(nullptr);
     other.emitFrame(frame);
     QCOMPARE(bench.renderer.presented.size(), 1);
+}
+
+// The items and the card live on the interface thread; a frame announced on
+// another thread is not touched there.
+void TestVideoFramePresenter::dropsFramesFromOtherThreads()
+{
+    KorvanTest::LogCapture log;
+    Bench bench;
+    const TestFrame frame = solidFrame(16, 16, kRed);
+    std::unique_ptr<QThread> thread(QThread::create([&] { bench.phone.emitFrame(frame); }));
+    thread->start();
+    QVERIFY(thread->wait(KorvanTest::scaledMs(5000)));
+    QVERIFY(bench.renderer.presented.isEmpty());
+    QCOMPARE(bench.presenter.currentFrameSize(), QSize(0, 0));
+    QVERIFY(log.lines().filter("off the interface thread").size() == 1);
 }
 
 void TestVideoFramePresenter::worksWithRealDevice()
