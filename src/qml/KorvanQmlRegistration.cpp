@@ -1,5 +1,8 @@
 #include "qml/KorvanQmlRegistration.h"
+#include "qml/CardClock.h"
 #include "qml/CommunityStores.h"
+#include "qml/ScreenshotFolderGuard.h"
+#include "qml/VideoFramePresenter.h"
 
 #include "account/Authentication.h"
 #include "account/CurrentMachine.h"
@@ -109,6 +112,8 @@ void registerInterfaceTypes(ColorManager *colorManager)
     qmlRegisterType<MacroProfile>(kUri, kVersionMajor, kVersionMinor, "MacroProfile");
     qmlRegisterType<CommonPhrase>(kUri, kVersionMajor, kVersionMinor, "CommonPhrase");
     qmlRegisterType<PhraseCategory>(kUri, kVersionMajor, kVersionMinor, "PhraseCategory");
+    qmlRegisterType<VideoFramePresenter>(kUri, kVersionMajor, kVersionMinor, "VideoFramePresenter");
+    qmlRegisterType<CardClock>(kUri, kVersionMajor, kVersionMinor, "CardClock");
 
     // Only the enumerations of the game-controller vocabulary.
     qmlRegisterUncreatableMetaObject(GamepadEnums::staticMetaObject, kUri, kVersionMajor, kVersionMinor,
@@ -150,6 +155,7 @@ void registerInterfaceTypes(ColorManager *colorManager)
     registerApplicationSingleton<MacosGamepadInputAdapter>("GlobalGamepadInputAdapter");
     registerProgramSingleton<ScriptCommunity>("ScriptCommunity", &scriptCommunityWithStores);
     registerProgramSingleton<CommonPhraseManager>("CommonPhraseManager", &CommonPhraseManager::instance);
+    registerApplicationSingleton<ScreenshotFolderGuard>("ScreenshotFolderGuard");
 }
 
 } // namespace KorvanQml

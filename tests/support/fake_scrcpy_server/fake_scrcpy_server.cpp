@@ -27,6 +27,10 @@
 //   "videoFrames"         frames per encoder start; then the picture holds
 //                         still and no frame is sent until the next reset
 //   "clipboard"           the phone's clipboard text
+//   "picture"             "solid" with "yuv": [Y, U, V], or "quadrants" with
+//                         "yuv": four [Y, U, V] (top-left, top-right,
+//                         bottom-left, bottom-right): a still picture in place
+//                         of the moving test picture
 //
 // Commands (one JSON object a line in commands.jsonl):
 //   {"clipboardText": "..."}  send a ClipboardText device message
@@ -72,6 +76,7 @@ extern "C" {
 #include <cerrno>
 #include <algorithm>
 #include <atomic>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -324,6 +329,42 @@ void paintFrame(AVFrame *frame, int index)
     }
 }
 
+// The still picture a test asked for, as four quadrant colours; false when
+// the moving test picture is wanted.
+bool stillPicture(std::array<std::array<int, 3>, 4> &quadrants)
+{
+    const QString kind = behaviourString("picture", QString());
+    const QJsonArray yuv = g_options.behaviour.value(QStringLiteral("yuv")).toArray();
+    const auto triple = [](const QJsonArray &values) {
+        return std::array<int, 3>{values.at(0).toInt(), values.at(1).toInt(), values.at(2).toInt()};
+    };
+    if (kind == QLatin1String("solid") && yuv.size() == 3) {
+        quadrants.fill(triple(yuv));
+        return true;
+    }
+    if (kind == QLatin1String("quadrants") && yuv.size() == 4) {
+        for (int q = 0; q < 4; ++q)
+            quadrants[size_t(q)] = triple(yuv.at(q).toArray());
+        return true;
+    }
+    return false;
+}
+
+void paintStill(AVFrame *frame, const std::array<std::array<int, 3>, 4> &quadrants)
+{
+    const int w = frame->width;
+    const int h = frame->height;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int pw = plane == 0 ? w : (w + 1) / 2;
+        const int ph = plane == 0 ? h : (h + 1) / 2;
+        for (int y = 0; y < ph; ++y) {
+            uint8_t *row = frame->data[plane] + y * frame->linesize[plane];
+            for (int x = 0; x < pw; ++x)
+                row[x] = uint8_t(quadrants[size_t((y >= ph / 2) * 2 + (x >= pw / 2))][size_t(plane)]);
+        }
+    }
+}
+
 // A stream thread waits here while a "stall" command holds it.
 void waitOutStall()
 {
@@ -347,6 +388,8 @@ void streamVideo()
     av_frame_get_buffer(frame, 0);
     AVPacket *packet = av_packet_alloc();
     const auto frameDuration = std::chrono::microseconds(1000000 / fps);
+    std::array<std::array<int, 3>, 4> quadrants{};
+    const bool still = stillPicture(quadrants);
     auto next = Clock::now();
     for (int index = 0;; ++index) {
         if (g_rotate.exchange(false)) {
@@ -391,7 +434,11 @@ void streamVideo()
             const Clock::time_point due = next;
             next = std::max(next + frameDuration, Clock::now());
             av_frame_make_writable(frame);
-            paintFrame(frame, index++);
+            if (still)
+                paintStill(frame, quadrants);
+            else
+                paintFrame(frame, index);
+            ++index;
             frame->pts = std::int64_t(microsSinceStreamStart(due));
             if (avcodec_send_frame(encoder, frame) < 0)
                 finish(1);

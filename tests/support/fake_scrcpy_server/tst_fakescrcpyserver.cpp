@@ -263,6 +263,56 @@ private Q_SLOTS:
         QVERIFY(m_server->readAll().contains("Using video encoder: 'c2.korvan.avc.encoder'"));
     }
 
+    // A still picture of four colours decodes, after H.264, to those colours
+    // in the right quadrants.
+    void stillQuadrantsDecodeInPlace()
+    {
+        const QJsonArray quadrants{QJsonArray{81, 90, 240}, QJsonArray{145, 54, 34}, QJsonArray{41, 240, 110},
+                                   QJsonArray{235, 128, 128}};
+        startServer({"3.3.4", "video_bit_rate=2000000", "max_size=320", "max_fps=30", "scid=0000abce",
+                     "control=true", "video=true", "audio=false"},
+                    {{"picture", "quadrants"}, {"yuv", quadrants}});
+        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 2, 5000);
+        Capture *video = m_captures.at(0);
+        video->headerSize = kVideoHeaderSize;
+        QTRY_VERIFY_WITH_TIMEOUT(video->packets().size() >= 5, 10000);
+        QByteArray annexB;
+        for (const Packet &p : video->packets())
+            annexB += p.payload;
+        QFile h264(m_state.filePath("still.h264"));
+        QVERIFY(h264.open(QIODevice::WriteOnly));
+        h264.write(annexB);
+        h264.close();
+        const QString rawPath = m_state.filePath("still.yuv");
+        int exitCode = -1;
+        runTool("ffmpeg", {"-v", "error", "-y", "-i", h264.fileName(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                           "yuv420p", rawPath},
+                &exitCode);
+        QCOMPARE(exitCode, 0);
+        QFile raw(rawPath);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        const QByteArray yuv = raw.readAll();
+        constexpr int w = 144;
+        constexpr int h = 320;
+        QCOMPARE(yuv.size(), w * h * 3 / 2);
+        const auto sample = [&yuv](int plane, int x, int y) {
+            const int offset = plane == 0 ? 0 : w * h + (plane - 1) * (w / 2) * (h / 2);
+            const int stride = plane == 0 ? w : w / 2;
+            return int(uchar(yuv.at(offset + y * stride + x)));
+        };
+        for (int q = 0; q < 4; ++q) {
+            const QJsonArray expected = quadrants.at(q).toArray();
+            for (int plane = 0; plane < 3; ++plane) {
+                const int pw = plane == 0 ? w : w / 2;
+                const int ph = plane == 0 ? h : h / 2;
+                const int x = (q % 2) * pw / 2 + pw / 4;
+                const int y = (q / 2) * ph / 2 + ph / 4;
+                QVERIFY2(qAbs(sample(plane, x, y) - expected.at(plane).toInt()) <= 4,
+                         qPrintable(QStringLiteral("quadrant %1 plane %2: %3").arg(q).arg(plane).arg(sample(plane, x, y))));
+            }
+        }
+    }
+
     // A phone too busy to run its encoders for a while sends what it held
     // back in a burst: the times are the moments the frames and samples were
     // due, a frame apart at least, never the moment of the send.

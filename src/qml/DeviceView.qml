@@ -1,0 +1,267 @@
+import QtQuick
+import "DeviceViewRules.js" as CardRules
+
+// One phone's card: title bar, live picture with everything drawn over it,
+// and an optional column of control buttons. Hosts size the card and read
+// `preferredCardHeight`; the card never owns the phone.
+Rectangle {
+    id: root
+
+    // ---- Context set by the host
+    property var device: null
+    property var deviceGroupManager: null
+    property var phoneScreenGrid: null
+    property var controlGroup: null
+    property var transferDialogHost: null
+    property var shortcutTargetTracker: null
+    property var openOverlayMappingEditor: null
+
+    // ---- Appearance and hover
+    property color backgroundColor: Theme.surfacePanel
+    property bool useHeaderBaseColor: false
+    property color headerBaseColor: Theme.surfacePanel
+    property bool hovered: false
+    readonly property bool hoverVisualActive: hovered && device !== null
+                                              && (!device.isBigView || embeddedBigMode)
+    readonly property color hoverBorderColor: Theme.borderAccent
+    readonly property color hoverHeaderColor: Qt.rgba(Theme.accentPrimary.r, Theme.accentPrimary.g,
+                                                      Theme.accentPrimary.b, Theme.isDark ? 0.18 : 0.10)
+
+    // ---- Place of the phone in its group
+    property bool isFirstDevice: false
+    property bool groupControlActive: false
+    property var reorderModel: null
+    property var swapHandler: null
+    property int groupDeviceCount: 0
+    property int groupColumnCount: 1
+    property int modelIndex: -1
+
+    // ---- Overlay and message switches
+    property bool keyMappingOverlayVisible: false
+    property bool mappingFeedbackVisible: false
+    property bool messageRedirectedToEmbeddedBigView: false
+
+    // ---- Zizo profile of the phone
+    readonly property string automationProfilePath: device ? (device.currentAutomationProfilePath || "") : ""
+    readonly property string automationProfileName: device ? (device.currentAutomationProfileName || "") : ""
+    readonly property bool automationRunning: device !== null && device.automationRunning === true
+    property string pendingAutomationVisionOverlayClearSerial: ""
+
+    // ---- Video state, kept by the frame path of the video area
+    readonly property size currentFrameSize: videoContainer.framePresenter.currentFrameSize
+    readonly property bool hasVideoFrame: currentFrameSize.width > 0 && currentFrameSize.height > 0
+    readonly property int fpsCounter: videoContainer.framePresenter.fpsCounter
+    readonly property real currentFps: videoContainer.framePresenter.currentFps
+    readonly property real lastFpsTime: videoContainer.framePresenter.lastFpsTime
+    // The time source of the card's time stamps; null is the process's steady clock.
+    property CardClock clock: null
+
+    // ---- Title-bar geometry, read by the hosting grids
+    readonly property real headerIndexTapWidth: headerSlot.item && headerSlot.item.indexTapWidth !== undefined
+                                                ? headerSlot.item.indexTapWidth : 28
+    readonly property real headerDragWidth: headerSlot.item && headerSlot.item.dragAreaWidth !== undefined
+                                            ? headerSlot.item.dragAreaWidth : 92
+
+    // ---- Layout
+    property int controlButtonsWidth: Theme.controlButtonsWidth
+    property bool showControlButtons: true
+    readonly property int cardPadding: 5
+    readonly property int sectionSpacing: 5
+    readonly property int headerHeight: 20
+    readonly property int controlSectionSpacing: showControlButtons ? 3 : 0
+    readonly property int videoInset: embeddedBigMode ? 0 : 1
+    property real aspectRatio: 16 / 9
+    readonly property bool effectiveLandscape: useIndependentLayoutConfig
+                                               ? isLandscapeOverride
+                                               : (phoneScreenGrid ? phoneScreenGrid.isLandscape === true : false)
+    readonly property real contentWidth: Math.max(0, width - 2 * cardPadding)
+    readonly property real contentVideoWidth: showControlButtons
+                                              ? Math.max(0, contentWidth - (controlButtonsWidth + controlSectionSpacing))
+                                              : contentWidth
+    readonly property real contentVideoHeight: contentVideoWidth <= 0
+                                               ? 0
+                                               : contentVideoWidth * (effectiveLandscape ? 1 / aspectRatio : aspectRatio)
+    readonly property real preferredCardHeight: 2 * cardPadding + headerHeight + sectionSpacing + contentVideoHeight
+
+    // ---- Stream and orientation overrides
+    property bool useIndependentLayoutConfig: false
+    property bool isLandscapeOverride: false
+    property int bigViewWidthOverride: 300
+    property int smallMaxSizeOverride: 1280
+    property int smallMaxFpsOverride: 60
+    property int smallBitRateOverride: 8000000
+    property int bigMaxSizeOverride: 1280
+    property int bigMaxFpsOverride: 60
+    property int bigBitRateOverride: 8000000
+
+    // ---- Embedded big mode
+    property bool embeddedBigMode: false
+    property var embeddedDragTarget: null
+    property Item embeddedToolTipContainer: null
+    signal embeddedCloseRequested()
+
+    // ---- Control
+    readonly property bool canControlDevice: device !== null && CardRules.permitsControl(device)
+    readonly property bool inputEnabled: visible && device !== null && device.running === true
+                                         && (!device.isBigView || embeddedBigMode)
+                                         && videoRenderer !== null && videoRenderer.visible
+                                         && canControlDevice
+                                         && Window.active === true
+
+    // The video surface, read by the input area, overlays and control column.
+    readonly property Item videoRenderer: videoContainer.videoRenderer
+    // The phone is shown in this card rather than in a big view elsewhere.
+    readonly property bool showsDevice: device !== null && (!device.isBigView || embeddedBigMode)
+
+    color: backgroundColor
+    radius: 8
+    border.width: 1
+    border.color: hoverVisualActive ? hoverBorderColor : Theme.borderDefault
+
+    // ---- Small services
+
+    function setDeviceHoverState(isHovered) {
+        hovered = isHovered
+        if (!inputEnabled) {
+            CardRules.clearShortcutTarget(shortcutTargetTracker, root)
+            return
+        }
+        if (CardRules.offers(shortcutTargetTracker, "updateCurrentShortcutDeviceView"))
+            shortcutTargetTracker.updateCurrentShortcutDeviceView(root, isHovered)
+    }
+
+    function activateInputFocusTarget() {
+        const window = Window.window
+        if (CardRules.offers(window, "requestActivate"))
+            window.requestActivate()
+    }
+
+    function activateEmbeddedDragTarget() {
+        if (CardRules.offers(embeddedDragTarget, "activateRequested"))
+            embeddedDragTarget.activateRequested()
+    }
+
+    function shouldDisplayLocalMessage() {
+        return device !== null && !messageRedirectedToEmbeddedBigView && showsDevice
+    }
+
+    // Saves the picture as shown (on-screen size) where a shared phone asks;
+    // the path comes from the peer, so it must stay in the screenshot folder.
+    function captureScreenshot(filePath) {
+        const phone = device
+        const reportFailure = function() {
+            if (CardRules.offers(phone, "notifyScreenshotSaved"))
+                phone.notifyScreenshotSaved(false)
+        }
+        if (!videoRenderer || !videoRenderer.visible
+                || !ScreenshotFolderGuard.prepareScreenshotPath(filePath)) {
+            reportFailure()
+            return
+        }
+        const started = videoRenderer.grabToImage(function(result) {
+            const saved = result.saveToFile(filePath)
+            if (CardRules.offers(phone, "notifyScreenshotSaved"))
+                phone.notifyScreenshotSaved(saved, filePath)
+        })
+        if (!started)
+            reportFailure()
+    }
+
+    function applySmallViewOverrides() {
+        if (!useIndependentLayoutConfig || !device)
+            return
+        CardRules.writeStreamValues(device.serverParamsSmallView, smallMaxSizeOverride, smallMaxFpsOverride,
+                                    smallBitRateOverride)
+    }
+
+    function applyBigViewOverrides() {
+        // A big view keeps the values written by the card that opened it.
+        if (!useIndependentLayoutConfig || !device || embeddedBigMode)
+            return
+        CardRules.writeStreamValues(device.serverParamsBigView, bigMaxSizeOverride, bigMaxFpsOverride,
+                                    bigBitRateOverride)
+    }
+
+    function effectiveBigMaxSizeOverride() {
+        return CardRules.effectiveBigValue(root, bigMaxSizeOverride, "maxSize", "maxSizeBigView")
+    }
+
+    function effectiveBigMaxFpsOverride() {
+        return CardRules.effectiveBigValue(root, bigMaxFpsOverride, "maxFps", "maxFPSBigView")
+    }
+
+    function effectiveBigBitRateOverride() {
+        return CardRules.effectiveBigValue(root, bigBitRateOverride, "bitRate", "bitRateBigView")
+    }
+
+    function startMirroringFromPlaceholder() {
+        activateEmbeddedDragTarget()
+        if (!device || device.running)
+            return
+        if (embeddedBigMode)
+            applyBigViewOverrides()
+        else
+            applySmallViewOverrides()
+        if (CardRules.offers(device, "startScrcpySession"))
+            device.startScrcpySession()
+    }
+
+    function reportShowSize() {
+        if (!showsDevice || !videoRenderer || !CardRules.offers(device, "setShowSize"))
+            return
+        device.setShowSize(Qt.size(videoRenderer.width, videoRenderer.height))
+    }
+
+    onDeviceChanged: {
+        if (device)
+            reportShowSize()
+        else
+            CardRules.clearShortcutTarget(shortcutTargetTracker, root)
+    }
+    onInputEnabledChanged: {
+        if (!inputEnabled)
+            CardRules.clearShortcutTarget(shortcutTargetTracker, root)
+    }
+
+    Column {
+        id: contentColumn
+        anchors.fill: parent
+        anchors.margins: root.cardPadding
+        spacing: root.sectionSpacing
+
+        // The title bar arrives as its own document; until then the slot stays empty.
+        Loader {
+            id: headerSlot
+            objectName: "headerSection"
+            width: contentColumn.width
+            height: root.headerHeight
+        }
+
+        Row {
+            id: rowLayout
+            width: contentColumn.width
+            height: Math.max(0, root.contentVideoHeight)
+            spacing: root.controlSectionSpacing
+
+            DeviceViewVideo {
+                id: videoContainer
+                card: root
+                height: rowLayout.height
+                width: root.contentVideoWidth > 0
+                       ? root.contentVideoWidth
+                       : Math.max(0, root.showControlButtons
+                                     ? rowLayout.width - root.controlButtonsWidth - rowLayout.spacing
+                                     : rowLayout.width)
+            }
+
+            // The control column's content arrives as its own document.
+            Item {
+                id: controlColumn
+                objectName: "controlColumn"
+                width: root.controlButtonsWidth
+                height: rowLayout.height
+                visible: root.showControlButtons
+            }
+        }
+    }
+}

@@ -1,0 +1,110 @@
+// A device card with a real phone session end to end: the fake adb, the
+// phone-side server stand-in sending four colours, the real Device and its
+// decoder, and the card drawing the picture in a real window.
+#include "../device/session/PhoneSession.h"
+#include "../device/video/VideoTestFrames.h"
+#include "app/AppConfig.h"
+#include "qml/KorvanQmlRegistration.h"
+#include "support/KorvanGuiTestMain.h"
+#include "support/SlowMachine.h"
+
+#include <QtCore/QJsonArray>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(KorvanPlugin)
+
+namespace {
+
+const Yuv kQuadrants[4] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {235, 128, 128}};
+
+} // namespace
+
+class TestDeviceViewEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void placeholderStartsMirroringAndPictureShows_data();
+    void placeholderStartsMirroringAndPictureShows();
+    void cleanup() { DeviceTest::settleDeviceWork(); }
+};
+
+void TestDeviceViewEndToEnd::initTestCase()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    KorvanQml::registerInterfaceTypes();
+}
+
+void TestDeviceViewEndToEnd::placeholderStartsMirroringAndPictureShows_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("native") << "native";
+    QTest::newRow("opengl") << "opengl";
+}
+
+void TestDeviceViewEndToEnd::placeholderStartsMirroringAndPictureShows()
+{
+    QFETCH(QString, backend);
+    AppConfig::instance()->setVideoRendererBackend(backend);
+
+    DeviceTest::PhoneSession session;
+    QJsonArray yuv;
+    for (const Yuv &q : kQuadrants)
+        yuv.append(QJsonArray{q.y, q.u, q.v});
+    session.phone.setBehaviour({{"picture", "quadrants"}, {"yuv", yuv}});
+
+    QQuickWindow window;
+    window.resize(260, 440);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Korvan\nDeviceView { width: 240; height: 420 }",
+                      QUrl(QStringLiteral("qrc:/endtoend.qml")));
+    std::unique_ptr<QObject> object(component.beginCreate(engine.rootContext()));
+    QVERIFY2(object, qPrintable(component.errorString()));
+    auto *card = qobject_cast<QQuickItem *>(object.get());
+    card->setParentItem(window.contentItem());
+    card->setProperty("device", QVariant::fromValue<QObject *>(&session.device));
+    component.completeCreate();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto *start = card->findChild<QQuickItem *>(QStringLiteral("startMirroringOverlay"));
+    auto *renderer = card->findChild<QQuickItem *>(QStringLiteral("videoRenderer"));
+    QVERIFY(start && renderer);
+    QVERIFY(start->isVisible());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, start->mapToScene(QPointF(start->width() / 2, start->height() / 2)).toPoint());
+
+    QTRY_VERIFY_WITH_TIMEOUT(session.device.running(), KorvanTest::scaledMs(10000));
+    const QPointF centres[4] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+    const auto allQuadrantsShow = [&] {
+        const QImage image = window.grabWindow();
+        for (int q = 0; q < 4; ++q) {
+            const QPoint at = renderer->mapToScene(QPointF(renderer->width() * centres[q].x(),
+                                                           renderer->height() * centres[q].y()))
+                                  .toPoint();
+            if (colourDistance(image.pixelColor(at), fullRangeColour(kQuadrants[q])) > 10)
+                return false;
+        }
+        return true;
+    };
+    // The session starts the stand-in first; the picture follows within 2 s of its first frame.
+    QTRY_VERIFY_WITH_TIMEOUT(session.watcher.frames > 0, KorvanTest::scaledMs(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(allQuadrantsShow(), KorvanTest::scaledMs(2000));
+    QVERIFY(card->property("hasVideoFrame").toBool());
+    QCOMPARE(card->property("currentFrameSize").toSize(), session.device.frameSize());
+
+    session.device.stopScrcpySession();
+    QTRY_VERIFY(!card->property("hasVideoFrame").toBool());
+    QVERIFY(start->isVisible());
+}
+
+KORVAN_GUI_TEST_MAIN(TestDeviceViewEndToEnd)
+#include "tst_deviceviewendtoend.moc"
