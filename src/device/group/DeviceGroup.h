@@ -4,6 +4,7 @@
 #include "device/session/DeviceGroupLink.h"
 
 #include <QtCore/QAbstractListModel>
+#include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -37,25 +38,27 @@ class DeviceGroup : public QAbstractListModel, public DeviceGroupLink
     Q_PROPERTY(Device *hostDevice READ hostDevice NOTIFY hostDeviceChanged)
     Q_PROPERTY(GroupSharingHost *remoteManager READ remoteManager CONSTANT)
     Q_PROPERTY(bool isSharing READ isSharing NOTIFY isSharingChanged)
-    Q_PROPERTY(bool showControlButtons READ showControlButtons NOTIFY showControlButtonsChanged)
-    Q_PROPERTY(int maxSize READ maxSize NOTIFY maxSizeChanged)
-    Q_PROPERTY(int maxFPS READ maxFPS NOTIFY maxFPSChanged)
-    Q_PROPERTY(int bitRate READ bitRate NOTIFY bitRateChanged)
-    Q_PROPERTY(int keyframeInterval READ keyframeInterval NOTIFY keyframeIntervalChanged)
-    Q_PROPERTY(int maxSizeBigView READ maxSizeBigView NOTIFY maxSizeBigViewChanged)
-    Q_PROPERTY(int maxFPSBigView READ maxFPSBigView NOTIFY maxFPSBigViewChanged)
-    Q_PROPERTY(int bitRateBigView READ bitRateBigView NOTIFY bitRateBigViewChanged)
-    Q_PROPERTY(int cellWidth READ cellWidth NOTIFY cellWidthChanged)
-    Q_PROPERTY(LayoutMode layoutMode READ layoutMode NOTIFY layoutModeChanged)
-    Q_PROPERTY(int devicesPerRow READ devicesPerRow NOTIFY devicesPerRowChanged)
-    Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY aspectRatioChanged)
-    Q_PROPERTY(Orientation orientation READ orientation NOTIFY orientationChanged)
-    Q_PROPERTY(int bigViewWidth READ bigViewWidth NOTIFY bigViewWidthChanged)
+    Q_PROPERTY(bool showControlButtons READ showControlButtons WRITE setShowControlButtons NOTIFY showControlButtonsChanged)
+    Q_PROPERTY(int maxSize READ maxSize WRITE setMaxSize NOTIFY maxSizeChanged)
+    Q_PROPERTY(int maxFPS READ maxFPS WRITE setMaxFPS NOTIFY maxFPSChanged)
+    Q_PROPERTY(int bitRate READ bitRate WRITE setBitRate NOTIFY bitRateChanged)
+    Q_PROPERTY(int keyframeInterval READ keyframeInterval WRITE setKeyframeInterval NOTIFY keyframeIntervalChanged)
+    Q_PROPERTY(int maxSizeBigView READ maxSizeBigView WRITE setMaxSizeBigView NOTIFY maxSizeBigViewChanged)
+    Q_PROPERTY(int maxFPSBigView READ maxFPSBigView WRITE setMaxFPSBigView NOTIFY maxFPSBigViewChanged)
+    Q_PROPERTY(int bitRateBigView READ bitRateBigView WRITE setBitRateBigView NOTIFY bitRateBigViewChanged)
+    Q_PROPERTY(int cellWidth READ cellWidth WRITE setCellWidth NOTIFY cellWidthChanged)
+    Q_PROPERTY(LayoutMode layoutMode READ layoutMode WRITE setLayoutMode NOTIFY layoutModeChanged)
+    Q_PROPERTY(int devicesPerRow READ devicesPerRow WRITE setDevicesPerRow NOTIFY devicesPerRowChanged)
+    Q_PROPERTY(double aspectRatio READ aspectRatio WRITE setAspectRatio NOTIFY aspectRatioChanged)
+    Q_PROPERTY(Orientation orientation READ orientation WRITE setOrientation NOTIFY orientationChanged)
+    Q_PROPERTY(int bigViewWidth READ bigViewWidth WRITE setBigViewWidth NOTIFY bigViewWidthChanged)
 
 public:
-    enum Orientation { Portrait = 0, Landscape = 1 };
+    // Stored values are kept as read; any value other than Landscape lays
+    // out as Portrait.
+    enum Orientation : int { Portrait = 0, Landscape = 1 };
     Q_ENUM(Orientation)
-    enum LayoutMode { ManualWidth = 0, AutoColumns = 1 };
+    enum LayoutMode : int { ManualWidth = 0, AutoColumns = 1 };
     Q_ENUM(LayoutMode)
 
     // The model's one role: the row's Device*.
@@ -134,6 +137,30 @@ public:
     Orientation orientation() const { return m_orientation; }
     int bigViewWidth() const;
 
+    Q_INVOKABLE void setShowControlButtons(bool show);
+    Q_INVOKABLE void setMaxSize(int maxSize);
+    Q_INVOKABLE void setMaxFPS(int maxFPS);
+    Q_INVOKABLE void setBitRate(int bitRate);
+    Q_INVOKABLE void setKeyframeInterval(int seconds);
+    Q_INVOKABLE void setMaxSizeBigView(int maxSize);
+    Q_INVOKABLE void setMaxFPSBigView(int maxFPS);
+    Q_INVOKABLE void setBitRateBigView(int bitRate);
+    Q_INVOKABLE void setCellWidth(int width);
+    Q_INVOKABLE void setLayoutMode(LayoutMode mode);
+    Q_INVOKABLE void setDevicesPerRow(int count);
+    Q_INVOKABLE void setAspectRatio(double ratio);
+    Q_INVOKABLE void setOrientation(Orientation orientation);
+    Q_INVOKABLE void setBigViewWidth(int width);
+
+    // Pushes the settings to every phone and announces the change, which the
+    // group manager stores.
+    void saveSettings();
+    Q_INVOKABLE void applySettingsToAllDevices();
+    // The group's entry of the groups file.
+    QJsonObject toJson() const;
+    // Takes the entry's "settings" object; pushes nothing and saves nothing.
+    void loadSettings(const QJsonObject &settings);
+
     QObject *groupObject() override { return this; }
 
 Q_SIGNALS:
@@ -183,6 +210,12 @@ private:
     void followDimmedState(Device *device);
     void appendMovedDevices(const QList<Device *> &moved);
     void updateScreenDimmed();
+    // A stream setter after its rule: store when different, log, save,
+    // announce.
+    void setStreamValue(int &stored, int value, const char *logText, void (DeviceGroup::*changed)());
+    int &currentCellWidth();
+    int &currentDevicesPerRow();
+    int &currentBigViewWidth();
 
     Device *m_hostDevice = nullptr;
     QString m_name;
