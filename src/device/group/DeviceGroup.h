@@ -162,6 +162,8 @@ public:
     void loadSettings(const QJsonObject &settings);
 
     QObject *groupObject() override { return this; }
+    // Whether a phone with this serial is a row or waits in a timed batch.
+    bool holdsSerial(const QString &serial) const;
 
 Q_SIGNALS:
     void nameChanged();
@@ -195,7 +197,6 @@ Q_SIGNALS:
     void showAlert(const QString &message);
 
 private:
-    bool holdsSerial(const QString &serial) const;
     bool refuseWhileSharing();
     void clearHost();
     void applyHostRule();
