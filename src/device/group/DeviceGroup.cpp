@@ -9,6 +9,8 @@
 #include "device/group/GroupSharingHost.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
+#include "keymapping/KeyMappingProfile.h"
+#include "macro/MacroProfile.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QPointer>
@@ -621,7 +623,131 @@ void DeviceGroup::broadcastControlMessage(const ControlMsg &message)
     }
 }
 
+// ---- Bulk operations ------------------------------------------------------
+
+void DeviceGroup::scheduleSteps(const QList<Device *> &phones, int spacingMs, bool generation,
+                                const std::function<void(Device *)> &step)
+{
+    const quint64 run = generation ? ++m_bulkOperationGeneration : 0;
+    for (int k = 0; k < phones.size(); ++k) {
+        const QPointer<Device> phone(phones.at(k));
+        QTimer::singleShot(k * spacingMs, Qt::PreciseTimer, this, [this, phone, generation, run, step] {
+            if (generation && run != m_bulkOperationGeneration)
+                return;
+            if (phone)
+                step(phone.data());
+        });
+    }
+}
+
+void DeviceGroup::startAllDevices()
+{
+    QList<Device *> stopped;
+    for (Device *device : std::as_const(m_devices)) {
+        if (!device->running())
+            stopped.append(device);
+    }
+    scheduleSteps(stopped, kStartSpacingMs, true, [](Device *device) { device->startScrcpySession(); });
+}
+
+void DeviceGroup::stopAllDevices()
+{
+    scheduleSteps(m_devices, kStopSpacingMs, true, [](Device *device) { device->stopScrcpySession(); });
+}
+
+void DeviceGroup::restartRunningDevicesScrcpySessions()
+{
+    QList<Device *> running;
+    for (Device *device : std::as_const(m_devices)) {
+        if (device->running())
+            running.append(device);
+    }
+    scheduleSteps(running, kRestartSpacingMs, false, [](Device *device) { device->restartScrcpySession(); });
+}
+
+void DeviceGroup::setCurrentKeyMappingProfileForAll(KeyMappingProfile *profile)
+{
+    // The profile belongs to the profile manager and may be deleted before
+    // the last step: such a step does nothing rather than hand on a
+    // dangling profile. A null profile (mapping off) is passed on.
+    const QPointer<KeyMappingProfile> held(profile);
+    const bool off = profile == nullptr;
+    scheduleSteps(m_devices, kKeyMappingSpacingMs, false, [held, off](Device *device) {
+        if (off || held)
+            device->setCurrentKeyMappingProfile(held.data());
+    });
+}
+
+void DeviceGroup::setCurrentMacroProfileForAll(MacroProfile *profile)
+{
+    for (Device *device : std::as_const(m_devices))
+        device->setCurrentMacroProfile(profile);
+}
+
+void DeviceGroup::screenshotAllDevices()
+{
+    for (Device *device : std::as_const(m_devices))
+        device->takeScreenshot();
+}
+
+void DeviceGroup::setCurrentAutomationProfileForAll(const QString &profilePath, const QString &profileName)
+{
+    for (Device *device : std::as_const(m_devices))
+        device->setCurrentAutomationProfile(profilePath, profileName);
+}
+
+void DeviceGroup::dimAllScreens()
+{
+    for (Device *device : std::as_const(m_devices))
+        device->dimScreen();
+    setScreenDimmed(true);
+}
+
+void DeviceGroup::restoreAllScreenBrightness()
+{
+    for (Device *device : std::as_const(m_devices))
+        device->restoreScreenBrightness();
+    setScreenDimmed(false);
+}
+
+void DeviceGroup::setScreenDimmed(bool dimmed)
+{
+    if (dimmed == m_isScreenDimmed)
+        return;
+    m_isScreenDimmed = dimmed;
+    Q_EMIT isScreenDimmedChanged();
+}
+
+QString DeviceGroup::executeADBCommand(const QString &input)
+{
+    QString text;
+    const QList<Device *> phones = m_devices;
+    for (int i = 0; i < phones.size(); ++i) {
+        text += QStringLiteral("Device %1:\n").arg(i + 1);
+        text += QStringLiteral("--------------------------------\n");
+        text += phones.at(i)->executeADBCommand(input) + QLatin1Char('\n');
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
 // ---- Sharing --------------------------------------------------------------
+
+void DeviceGroup::startSharing(const QString &token)
+{
+    if (m_devices.isEmpty()) {
+        Q_EMIT showAlert(tr("No devices available for sharing"));
+        return;
+    }
+    if (m_shareController)
+        m_shareController->startSharing(token);
+}
+
+void DeviceGroup::stopSharing()
+{
+    if (m_shareController)
+        m_shareController->stopSharing();
+}
 
 bool DeviceGroup::isSharing() const
 {

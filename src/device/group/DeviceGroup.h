@@ -10,12 +10,18 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
 
+#include <functional>
+
 class ControlMsg;
 class Device;
 class GroupSharingHost;
+class KeyMappingProfile;
+class MacroProfile;
 
 Q_MOC_INCLUDE("device/session/Device.h")
 Q_MOC_INCLUDE("device/group/GroupSharingHost.h")
+Q_MOC_INCLUDE("keymapping/KeyMappingProfile.h")
+Q_MOC_INCLUDE("macro/MacroProfile.h")
 
 // One named group of phones and the list model through which the interface
 // shows it as a grid. The group owns its phones (they have no parent
@@ -66,6 +72,11 @@ public:
     // Spacing of the timed steps of a batch add and of clearing.
     static constexpr int kBatchAddSpacingMs = 200;
     static constexpr int kClearSpacingMs = 500;
+    // Spacing of the steps of the bulk operations.
+    static constexpr int kStartSpacingMs = 200;
+    static constexpr int kStopSpacingMs = 300;
+    static constexpr int kRestartSpacingMs = 120;
+    static constexpr int kKeyMappingSpacingMs = 16;
 
     explicit DeviceGroup(QObject *parent = nullptr);
     ~DeviceGroup() override;
@@ -116,9 +127,27 @@ public:
     void setHostDevice(Device *device);
     void broadcastControlMessage(const ControlMsg &message) override;
 
+    // Bulk operations over the phones in row order. Starts and stops share
+    // one generation counter: a later run cancels the steps of an earlier
+    // one that have not fired yet.
+    Q_INVOKABLE void startAllDevices();
+    Q_INVOKABLE void stopAllDevices();
+    Q_INVOKABLE void restartRunningDevicesScrcpySessions();
+    Q_INVOKABLE void setCurrentKeyMappingProfileForAll(KeyMappingProfile *profile);
+    Q_INVOKABLE void setCurrentMacroProfileForAll(MacroProfile *profile);
+    Q_INVOKABLE void screenshotAllDevices();
+    Q_INVOKABLE void setCurrentAutomationProfileForAll(const QString &profilePath, const QString &profileName);
+    Q_INVOKABLE void dimAllScreens();
+    Q_INVOKABLE void restoreAllScreenBrightness();
+    // Runs the command lines on every phone in turn, blocking, and returns
+    // their answers under one header per phone.
+    Q_INVOKABLE QString executeADBCommand(const QString &input);
+
     // Sharing.
     GroupSharingHost *remoteManager() const { return m_shareController; }
     bool isSharing() const override;
+    Q_INVOKABLE void startSharing(const QString &token);
+    Q_INVOKABLE void stopSharing();
 
     // Stream and layout settings; the per-orientation values are those of
     // the current orientation.
@@ -211,6 +240,12 @@ private:
     void followDimmedState(Device *device);
     void appendMovedDevices(const QList<Device *> &moved);
     void updateScreenDimmed();
+    void setScreenDimmed(bool dimmed);
+    // One single-shot step per phone, `spacingMs` apart; a step whose phone
+    // is gone, or (when `generation` is set) whose run was overtaken, does
+    // nothing.
+    void scheduleSteps(const QList<Device *> &phones, int spacingMs, bool generation,
+                       const std::function<void(Device *)> &step);
     // A stream setter after its rule: store when different, log, save,
     // announce.
     void setStreamValue(int &stored, int value, const char *logText, void (DeviceGroup::*changed)());

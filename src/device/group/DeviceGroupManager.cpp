@@ -12,14 +12,18 @@
 #include "device/group/DeviceGroup.h"
 #include "device/group/DeviceGroupsLoadPlan.h"
 #include "device/session/Device.h"
+#include "keymapping/KeyMappingProfile.h"
+#include "macro/MacroProfile.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -270,6 +274,93 @@ void DeviceGroupManager::togglePinnedGroup(DeviceGroup *group)
     if (!m_pinnedGroups.removeOne(group))
         m_pinnedGroups.append(group);
     Q_EMIT pinnedGroupsChanged();
+}
+
+bool DeviceGroupManager::anyPinnedGroupScreenDimmed() const
+{
+    return std::any_of(m_pinnedGroups.cbegin(), m_pinnedGroups.cend(),
+                       [](const DeviceGroup *group) { return group && group->isScreenDimmed(); });
+}
+
+// ---- Pinned-group actions -------------------------------------------------
+
+void DeviceGroupManager::forEachPinnedGroup(const std::function<void(DeviceGroup *)> &action) const
+{
+    const QList<DeviceGroup *> pinned = m_pinnedGroups;
+    for (DeviceGroup *group : pinned) {
+        if (group)
+            action(group);
+    }
+}
+
+void DeviceGroupManager::startAllPinnedGroupsDevices()
+{
+    forEachPinnedGroup([](DeviceGroup *group) { group->startAllDevices(); });
+}
+
+void DeviceGroupManager::stopAllPinnedGroupsDevices()
+{
+    forEachPinnedGroup([](DeviceGroup *group) { group->stopAllDevices(); });
+}
+
+void DeviceGroupManager::screenshotAllPinnedGroupsDevices()
+{
+    forEachPinnedGroup([](DeviceGroup *group) { group->screenshotAllDevices(); });
+}
+
+void DeviceGroupManager::setCurrentKeyMappingProfileForPinnedGroups(KeyMappingProfile *profile)
+{
+    // Held weakly like the groups: a profile deleted before a group's turn
+    // is not handed on (a null profile, mapping off, is).
+    const QPointer<KeyMappingProfile> held(profile);
+    const bool off = profile == nullptr;
+    int slot = 0;
+    forEachPinnedGroup([this, held, off, &slot](DeviceGroup *group) {
+        const QPointer<DeviceGroup> target(group);
+        QTimer::singleShot(slot++ * kPinnedKeyMappingSpacingMs, Qt::PreciseTimer, this, [target, held, off] {
+            if (target && (off || held))
+                target->setCurrentKeyMappingProfileForAll(held.data());
+        });
+    });
+}
+
+void DeviceGroupManager::setCurrentMacroProfileForPinnedGroups(MacroProfile *profile)
+{
+    forEachPinnedGroup([profile](DeviceGroup *group) { group->setCurrentMacroProfileForAll(profile); });
+}
+
+void DeviceGroupManager::setCurrentAutomationProfileForPinnedGroups(const QString &profilePath,
+                                                                    const QString &profileName)
+{
+    forEachPinnedGroup([&](DeviceGroup *group) { group->setCurrentAutomationProfileForAll(profilePath, profileName); });
+}
+
+void DeviceGroupManager::setPinnedGroupsScreenDimmed(bool dimmed)
+{
+    forEachPinnedGroup([dimmed](DeviceGroup *group) {
+        if (dimmed)
+            group->dimAllScreens();
+        else
+            group->restoreAllScreenBrightness();
+    });
+}
+
+void DeviceGroupManager::applyScrcpySettingsToPinnedGroups(int smallMaxSize, int smallMaxFps, int smallBitRate,
+                                                           int bigMaxSize, int bigMaxFps, int bigBitRate)
+{
+    forEachPinnedGroup([=](DeviceGroup *group) {
+        group->setMaxSize(smallMaxSize);
+        group->setMaxFPS(smallMaxFps);
+        group->setBitRate(smallBitRate);
+        group->setMaxSizeBigView(bigMaxSize);
+        group->setMaxFPSBigView(bigMaxFps);
+        group->setBitRateBigView(bigBitRate);
+    });
+}
+
+void DeviceGroupManager::restartRunningDevicesForPinnedGroups()
+{
+    forEachPinnedGroup([](DeviceGroup *group) { group->restartRunningDevicesScrcpySessions(); });
 }
 
 // ---- Scanning -------------------------------------------------------------

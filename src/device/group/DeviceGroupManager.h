@@ -7,14 +7,20 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <functional>
+
 #include "device/group/DeviceScan.h"
 
 class Device;
 class DeviceGroup;
+class KeyMappingProfile;
+class MacroProfile;
 class QTimer;
 
 Q_MOC_INCLUDE("device/group/DeviceGroup.h")
 Q_MOC_INCLUDE("device/session/Device.h")
+Q_MOC_INCLUDE("keymapping/KeyMappingProfile.h")
+Q_MOC_INCLUDE("macro/MacroProfile.h")
 
 // Every device group of this computer: the ordered group list, which the
 // manager owns and keeps in "device_groups.json", the group selected in the
@@ -37,10 +43,13 @@ class DeviceGroupManager : public QObject
     Q_PROPERTY(int totalCurrentDeviceCount READ totalCurrentDeviceCount NOTIFY deviceGroupsChanged)
     Q_PROPERTY(bool hasPinnedGroups READ hasPinnedGroups NOTIFY pinnedGroupsChanged)
     Q_PROPERTY(int totalPinnedDeviceCount READ totalPinnedDeviceCount NOTIFY pinnedGroupsChanged)
+    Q_PROPERTY(bool anyPinnedGroupScreenDimmed READ anyPinnedGroupScreenDimmed NOTIFY pinnedGroupsChanged)
 
 public:
     static constexpr char kFileName[] = "device_groups.json";
     static constexpr int kDetectionIntervalMs = 3000;
+    // Spacing of the pinned groups' key-mapping profile changes.
+    static constexpr int kPinnedKeyMappingSpacingMs = 48;
 
     explicit DeviceGroupManager(QObject *parent = nullptr);
     ~DeviceGroupManager() override;
@@ -63,6 +72,20 @@ public:
     Q_INVOKABLE void pinGroup(DeviceGroup *group);
     Q_INVOKABLE void unpinGroup(DeviceGroup *group);
     Q_INVOKABLE void togglePinnedGroup(DeviceGroup *group);
+    bool anyPinnedGroupScreenDimmed() const;
+
+    // The same action on every pinned group, in pinned order.
+    Q_INVOKABLE void startAllPinnedGroupsDevices();
+    Q_INVOKABLE void stopAllPinnedGroupsDevices();
+    Q_INVOKABLE void screenshotAllPinnedGroupsDevices();
+    Q_INVOKABLE void setCurrentKeyMappingProfileForPinnedGroups(KeyMappingProfile *profile);
+    Q_INVOKABLE void setCurrentMacroProfileForPinnedGroups(MacroProfile *profile);
+    Q_INVOKABLE void setCurrentAutomationProfileForPinnedGroups(const QString &profilePath,
+                                                                const QString &profileName);
+    Q_INVOKABLE void setPinnedGroupsScreenDimmed(bool dimmed);
+    Q_INVOKABLE void applyScrcpySettingsToPinnedGroups(int smallMaxSize, int smallMaxFps, int smallBitRate,
+                                                       int bigMaxSize, int bigMaxFps, int bigBitRate);
+    Q_INVOKABLE void restartRunningDevicesForPinnedGroups();
 
     // Scanning.
     bool isScanning() const { return m_isScanning; }
@@ -97,6 +120,7 @@ private:
     void saveDeviceGroups();
     void connectGroupSignals(DeviceGroup *group);
     DeviceGroup *newGroup(const QString &name);
+    void forEachPinnedGroup(const std::function<void(DeviceGroup *)> &action) const;
 
     void runBackgroundDetection();
     void handleScanFinished();
