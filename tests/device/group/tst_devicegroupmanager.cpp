@@ -9,7 +9,6 @@
 #include "app/KorvanLogging.h"
 #include "device/group/DeviceGroupManager.h"
 #include "device/group/DeviceGroupsLoadPlan.h"
-#include "platform/CredentialStore.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/LogCapture.h"
 #include "support/fake_adb/FakeAdb.h"
@@ -31,33 +30,6 @@ using namespace GroupTest;
 namespace {
 
 const QString kThisMachine = QStringLiteral("machine-A");
-
-// Tokens stay in memory: the tests sign users in and out freely.
-class MemoryCredentialStore : public CredentialStore
-{
-public:
-    ReadResult read(const QString &name) override
-    {
-        ReadResult result;
-        result.ok = true;
-        result.found = m_entries.contains(name);
-        result.secret = m_entries.value(name);
-        return result;
-    }
-    WriteResult write(const QString &name, const QString &secret) override
-    {
-        m_entries.insert(name, secret);
-        return {true, {}};
-    }
-    WriteResult remove(const QString &name) override
-    {
-        m_entries.remove(name);
-        return {true, {}};
-    }
-
-private:
-    QHash<QString, QString> m_entries;
-};
 
 // Group ids replaced by "<uuid-N>" in order of first appearance.
 QString normalised(QString text)

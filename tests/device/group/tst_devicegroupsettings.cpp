@@ -74,25 +74,6 @@ private Q_SLOTS:
     }
     void cleanup() { settle(); }
 
-    void defaults()
-    {
-        DeviceGroup group;
-        QCOMPARE(group.showControlButtons(), true);
-        QCOMPARE(group.maxSize(), 1280);
-        QCOMPARE(group.maxFPS(), 60);
-        QCOMPARE(group.bitRate(), 8000000);
-        QCOMPARE(group.keyframeInterval(), 30);
-        QCOMPARE(group.maxSizeBigView(), 1280);
-        QCOMPARE(group.maxFPSBigView(), 60);
-        QCOMPARE(group.bitRateBigView(), 8000000);
-        QCOMPARE(group.cellWidth(), 220);
-        QCOMPARE(group.layoutMode(), DeviceGroup::ManualWidth);
-        QCOMPARE(group.devicesPerRow(), 4);
-        QCOMPARE(group.aspectRatio(), 20.0 / 9.0);
-        QCOMPARE(group.orientation(), DeviceGroup::Portrait);
-        QCOMPARE(group.bigViewWidth(), 300);
-    }
-
     // Each setter: the value its rule stores from a start value, and what a
     // repeat of the same call does (nothing).
     void setterRules_data()

@@ -12,7 +12,6 @@
 #include "device/adb/AdbCommandRunner.h"
 #include "device/adb/AdbDeviceQueries.h"
 #include "device/group/DeviceGroupManager.h"
-#include "platform/CredentialStore.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/LogCapture.h"
 #include "support/fake_adb/FakeAdb.h"
@@ -26,15 +25,6 @@
 using namespace GroupTest;
 
 namespace {
-
-// Nobody signs in here; the session only needs a store that answers.
-class MemoryCredentialStore : public CredentialStore
-{
-public:
-    ReadResult read(const QString &) override { return {true, false, {}, {}}; }
-    WriteResult write(const QString &, const QString &) override { return {true, {}}; }
-    WriteResult remove(const QString &) override { return {true, {}}; }
-};
 
 const QStringList kDevicesL{QStringLiteral("devices"), QStringLiteral("-l")};
 

@@ -9,7 +9,6 @@
 #include "device/group/DeviceGroupManager.h"
 #include "device/scrcpy/ServerParams.h"
 #include "keymapping/KeyMappingProfile.h"
-#include "platform/CredentialStore.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/fake_adb/FakeAdb.h"
 
@@ -22,14 +21,6 @@
 using namespace GroupTest;
 
 namespace {
-
-class MemoryCredentialStore : public CredentialStore
-{
-public:
-    ReadResult read(const QString &) override { return {true, false, {}, {}}; }
-    WriteResult write(const QString &, const QString &) override { return {true, {}}; }
-    WriteResult remove(const QString &) override { return {true, {}}; }
-};
 
 // When each phone took a key-mapping profile, in ms after `clock` started.
 struct ProfileTimes
