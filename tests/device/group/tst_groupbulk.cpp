@@ -13,6 +13,8 @@
 #include "support/fake_adb/FakeAdb.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QMap>
+#include <QtCore/QTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 
@@ -36,6 +38,22 @@ struct ProfileTimes
     }
     QStringList order;
     QList<qint64> times;
+};
+
+// When each phone's session started and stopped, in ms after `clock`
+// started.
+struct RunningTimes
+{
+    RunningTimes(const QList<Device *> &phones, const QElapsedTimer &clock)
+    {
+        for (Device *phone : phones) {
+            QObject::connect(phone, &Device::runningChanged, phone, [this, phone, &clock] {
+                (phone->running() ? started : stopped).insert(phone->adbConnectionSerial(), clock.elapsed());
+            });
+        }
+    }
+    QMap<QString, qint64> started;
+    QMap<QString, qint64> stopped;
 };
 
 // A generous bound for a timer on a loaded machine.
@@ -62,6 +80,64 @@ private Q_SLOTS:
         AppConfig::instance()->setDataRootPath(m_root->path());
     }
     void cleanup() { settle(); }
+
+    // Sessions stay in their start-up while the phone takes its time over
+    // the server upload.
+    void startsSkipRunningPhonesAndTakeNoSlot()
+    {
+        FakeAdb adb;
+        adb.fallback(QString());
+        adb.on({"-s", "*", "push"}, QString(), 0, {}, 2500);
+        DeviceGroup group;
+        QList<Device *> phones;
+        for (const char *serial : {"P1", "P2", "P3", "P4", "P5"})
+            phones << addPhone(group, QLatin1String(serial));
+        phones.at(1)->startScrcpySession();
+        phones.at(3)->startScrcpySession();
+        QElapsedTimer clock;
+        RunningTimes times(phones, clock);
+        clock.start();
+        group.startAllDevices();
+        QTRY_COMPARE_WITH_TIMEOUT(times.started.size(), 3, kWaitMs);
+        QCOMPARE(times.started.keys(), (QStringList{"P1", "P3", "P5"}));
+        const QList<qint64> at = times.started.values();
+        for (int k = 0; k < 3; ++k) {
+            QVERIFY2(at.at(k) >= k * 200 - 2, qPrintable(QString::number(at.at(k))));
+            QVERIFY2(at.at(k) <= k * 200 + kLateMs, qPrintable(QString::number(at.at(k))));
+        }
+        for (Device *phone : phones)
+            phone->stopScrcpySession();
+    }
+
+    void aStopOvertakesTheRestOfAStart()
+    {
+        FakeAdb adb;
+        adb.fallback(QString());
+        adb.on({"-s", "*", "push"}, QString(), 0, {}, 2500);
+        DeviceGroup group;
+        QList<Device *> phones;
+        for (const char *serial : {"P1", "P2", "P3", "P4"})
+            phones << addPhone(group, QLatin1String(serial));
+        QElapsedTimer clock;
+        RunningTimes times(phones, clock);
+        qint64 stopCalledAt = -1;
+        clock.start();
+        group.startAllDevices();
+        QTimer::singleShot(250, Qt::PreciseTimer, &group, [&group, &stopCalledAt, &clock] {
+            stopCalledAt = clock.elapsed();
+            group.stopAllDevices();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(times.stopped.size(), 2, kWaitMs);
+        QCOMPARE(times.started.keys(), (QStringList{"P1", "P2"}));
+        QCOMPARE(times.stopped.keys(), (QStringList{"P1", "P2"}));
+        const qint64 firstStop = times.stopped.value("P1") - stopCalledAt;
+        const qint64 secondStop = times.stopped.value("P2") - stopCalledAt;
+        QVERIFY2(firstStop >= 0 && firstStop <= kLateMs, qPrintable(QString::number(firstStop)));
+        QVERIFY2(secondStop >= 298 && secondStop <= 300 + kLateMs, qPrintable(QString::number(secondStop)));
+        // The third and fourth starts were due at 400 and 600 ms.
+        QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > 800, kWaitMs);
+        QCOMPARE(times.started.keys(), (QStringList{"P1", "P2"}));
+    }
 
     void keyMappingStepsAre16MsApart()
     {
