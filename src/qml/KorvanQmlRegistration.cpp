@@ -24,6 +24,7 @@
 #include "device/gamepad/MacosGamepadInputAdapter.h"
 #include "device/gamepad/MacosGamepadManager.h"
 #include "device/group/DeviceGroup.h"
+#include "device/group/DeviceGroupManager.h"
 #include "device/input/GamepadEnums.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
@@ -103,6 +104,7 @@ void registerInterfaceTypes(ColorManager *colorManager)
 
     // Creatable types.
     qmlRegisterType<DeviceGroup>(kUri, kVersionMajor, kVersionMinor, "DeviceGroup");
+    qmlRegisterType<DeviceGroupManager>(kUri, kVersionMajor, kVersionMinor, "DeviceGroupManager");
     qmlRegisterType<YuvFboItem>(kUri, kVersionMajor, kVersionMinor, "YuvFboItem");
     qmlRegisterType<YuvPaintedItem>(kUri, kVersionMajor, kVersionMinor, "YuvPaintedItem");
     qmlRegisterType<YuvRhiItem>(kUri, kVersionMajor, kVersionMinor, "YuvRhiItem");

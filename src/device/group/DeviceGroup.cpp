@@ -9,12 +9,17 @@
 #include "device/group/GroupSharingHost.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
+#include "keymapping/KeyMappingProfile.h"
+#include "macro/MacroProfile.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -36,6 +41,47 @@ QString newGroupId()
 QString sharingRefusalText()
 {
     return DeviceGroup::tr("Devices are being shared. Please stop sharing first.");
+}
+
+// Key-frame intervals the phones' encoders are offered; anything else
+// falls back to the default.
+constexpr int kDefaultKeyframeInterval = 30;
+constexpr int kKeyframeIntervals[] = {1, 2, 5, 10, 30, 60};
+// Files written before this revision defaulted to 5 seconds, which is
+// replaced by today's default when read.
+constexpr int kKeyframeDefaultRevision = 2;
+constexpr int kMinDevicesPerRow = 1;
+constexpr int kMaxDevicesPerRow = 10;
+
+int validKeyframeInterval(int seconds)
+{
+    return std::find(std::begin(kKeyframeIntervals), std::end(kKeyframeIntervals), seconds)
+                   != std::end(kKeyframeIntervals)
+               ? seconds
+               : kDefaultKeyframeInterval;
+}
+
+int clampDevicesPerRow(int count)
+{
+    return std::clamp(count, kMinDevicesPerRow, kMaxDevicesPerRow);
+}
+
+bool fuzzyEqual(double a, double b)
+{
+    return std::abs(a - b) * 1000000000000.0 <= std::min(std::abs(a), std::abs(b));
+}
+
+// A whole number that fits an int; anything else counts as missing.
+int readInt(const QJsonObject &object, QLatin1StringView key, int fallback)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return fallback;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::floor(number) != number
+        || number < double(std::numeric_limits<int>::min()) || number > double(std::numeric_limits<int>::max()))
+        return fallback;
+    return int(number);
 }
 
 // Blank entries and repeats dropped, the first of each kept.
@@ -577,7 +623,131 @@ void DeviceGroup::broadcastControlMessage(const ControlMsg &message)
     }
 }
 
+// ---- Bulk operations ------------------------------------------------------
+
+void DeviceGroup::scheduleSteps(const QList<Device *> &phones, int spacingMs, bool generation,
+                                const std::function<void(Device *)> &step)
+{
+    const quint64 run = generation ? ++m_bulkOperationGeneration : 0;
+    for (int k = 0; k < phones.size(); ++k) {
+        const QPointer<Device> phone(phones.at(k));
+        QTimer::singleShot(k * spacingMs, Qt::PreciseTimer, this, [this, phone, generation, run, step] {
+            if (generation && run != m_bulkOperationGeneration)
+                return;
+            if (phone)
+                step(phone.data());
+        });
+    }
+}
+
+void DeviceGroup::startAllDevices()
+{
+    QList<Device *> stopped;
+    for (Device *device : std::as_const(m_devices)) {
+        if (!device->running())
+            stopped.append(device);
+    }
+    scheduleSteps(stopped, kStartSpacingMs, true, [](Device *device) { device->startScrcpySession(); });
+}
+
+void DeviceGroup::stopAllDevices()
+{
+    scheduleSteps(m_devices, kStopSpacingMs, true, [](Device *device) { device->stopScrcpySession(); });
+}
+
+void DeviceGroup::restartRunningDevicesScrcpySessions()
+{
+    QList<Device *> running;
+    for (Device *device : std::as_const(m_devices)) {
+        if (device->running())
+            running.append(device);
+    }
+    scheduleSteps(running, kRestartSpacingMs, false, [](Device *device) { device->restartScrcpySession(); });
+}
+
+void DeviceGroup::setCurrentKeyMappingProfileForAll(KeyMappingProfile *profile)
+{
+    // The profile belongs to the profile manager and may be deleted before
+    // the last step: such a step does nothing rather than hand on a
+    // dangling profile. A null profile (mapping off) is passed on.
+    const QPointer<KeyMappingProfile> held(profile);
+    const bool off = profile == nullptr;
+    scheduleSteps(m_devices, kKeyMappingSpacingMs, false, [held, off](Device *device) {
+        if (off || held)
+            device->setCurrentKeyMappingProfile(held.data());
+    });
+}
+
+void DeviceGroup::setCurrentMacroProfileForAll(MacroProfile *profile)
+{
+    for (Device *device : std::as_const(m_devices))
+        device->setCurrentMacroProfile(profile);
+}
+
+void DeviceGroup::screenshotAllDevices()
+{
+    for (Device *device : std::as_const(m_devices))
+        device->takeScreenshot();
+}
+
+void DeviceGroup::setCurrentAutomationProfileForAll(const QString &profilePath, const QString &profileName)
+{
+    for (Device *device : std::as_const(m_devices))
+        device->setCurrentAutomationProfile(profilePath, profileName);
+}
+
+void DeviceGroup::dimAllScreens()
+{
+    for (Device *device : std::as_const(m_devices))
+        device->dimScreen();
+    setScreenDimmed(true);
+}
+
+void DeviceGroup::restoreAllScreenBrightness()
+{
+    for (Device *device : std::as_const(m_devices))
+        device->restoreScreenBrightness();
+    setScreenDimmed(false);
+}
+
+void DeviceGroup::setScreenDimmed(bool dimmed)
+{
+    if (dimmed == m_isScreenDimmed)
+        return;
+    m_isScreenDimmed = dimmed;
+    Q_EMIT isScreenDimmedChanged();
+}
+
+QString DeviceGroup::executeADBCommand(const QString &input)
+{
+    QString text;
+    const QList<Device *> phones = m_devices;
+    for (int i = 0; i < phones.size(); ++i) {
+        text += QStringLiteral("Device %1:\n").arg(i + 1);
+        text += QStringLiteral("--------------------------------\n");
+        text += phones.at(i)->executeADBCommand(input) + QLatin1Char('\n');
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
 // ---- Sharing --------------------------------------------------------------
+
+void DeviceGroup::startSharing(const QString &token)
+{
+    if (m_devices.isEmpty()) {
+        Q_EMIT showAlert(tr("No devices available for sharing"));
+        return;
+    }
+    if (m_shareController)
+        m_shareController->startSharing(token);
+}
+
+void DeviceGroup::stopSharing()
+{
+    if (m_shareController)
+        m_shareController->stopSharing();
+}
 
 bool DeviceGroup::isSharing() const
 {
@@ -599,4 +769,239 @@ int DeviceGroup::devicesPerRow() const
 int DeviceGroup::bigViewWidth() const
 {
     return m_orientation == Landscape ? m_landscapeBigViewWidth : m_portraitBigViewWidth;
+}
+
+int &DeviceGroup::currentCellWidth()
+{
+    return m_orientation == Landscape ? m_landscapeCellWidth : m_portraitCellWidth;
+}
+
+int &DeviceGroup::currentDevicesPerRow()
+{
+    return m_orientation == Landscape ? m_landscapeDevicesPerRow : m_portraitDevicesPerRow;
+}
+
+int &DeviceGroup::currentBigViewWidth()
+{
+    return m_orientation == Landscape ? m_landscapeBigViewWidth : m_portraitBigViewWidth;
+}
+
+void DeviceGroup::setStreamValue(int &stored, int value, const char *logText, void (DeviceGroup::*changed)())
+{
+    if (value == stored)
+        return;
+    stored = value;
+    KV_DEBUG(logUi) << logText << value << "for group:" << m_name;
+    saveSettings();
+    Q_EMIT(this->*changed)();
+}
+
+void DeviceGroup::setMaxSize(int maxSize)
+{
+    setStreamValue(m_maxSize, maxSize, "DeviceGroup::setMaxSize:", &DeviceGroup::maxSizeChanged);
+}
+
+void DeviceGroup::setMaxFPS(int maxFPS)
+{
+    setStreamValue(m_maxFPS, maxFPS, "DeviceGroup::setMaxFPS:", &DeviceGroup::maxFPSChanged);
+}
+
+void DeviceGroup::setBitRate(int bitRate)
+{
+    setStreamValue(m_bitRate, bitRate, "DeviceGroup::setBitRate:", &DeviceGroup::bitRateChanged);
+}
+
+void DeviceGroup::setKeyframeInterval(int seconds)
+{
+    setStreamValue(m_keyframeInterval, validKeyframeInterval(seconds), "DeviceGroup::setKeyframeInterval:",
+                   &DeviceGroup::keyframeIntervalChanged);
+}
+
+void DeviceGroup::setMaxSizeBigView(int maxSize)
+{
+    setStreamValue(m_maxSizeBigView, maxSize, "DeviceGroup::setMaxSizeBigView:",
+                   &DeviceGroup::maxSizeBigViewChanged);
+}
+
+void DeviceGroup::setMaxFPSBigView(int maxFPS)
+{
+    setStreamValue(m_maxFPSBigView, maxFPS, "DeviceGroup::setMaxFPSBigView:", &DeviceGroup::maxFPSBigViewChanged);
+}
+
+void DeviceGroup::setBitRateBigView(int bitRate)
+{
+    setStreamValue(m_bitRateBigView, bitRate, "DeviceGroup::setBitRateBigView:",
+                   &DeviceGroup::bitRateBigViewChanged);
+}
+
+void DeviceGroup::setBigViewWidth(int width)
+{
+    setStreamValue(currentBigViewWidth(), width, "DeviceGroup::setBigViewWidth:", &DeviceGroup::bigViewWidthChanged);
+}
+
+void DeviceGroup::setShowControlButtons(bool show)
+{
+    if (show == m_showControlButtons)
+        return;
+    m_showControlButtons = show;
+    saveSettings();
+    Q_EMIT showControlButtonsChanged();
+}
+
+void DeviceGroup::setCellWidth(int width)
+{
+    int &current = currentCellWidth();
+    if (width == current)
+        return;
+    current = width;
+    saveSettings();
+    Q_EMIT cellWidthChanged();
+}
+
+void DeviceGroup::setLayoutMode(LayoutMode mode)
+{
+    if (mode == m_layoutMode)
+        return;
+    m_layoutMode = mode;
+    saveSettings();
+    Q_EMIT layoutModeChanged();
+}
+
+void DeviceGroup::setDevicesPerRow(int count)
+{
+    count = clampDevicesPerRow(count);
+    int &current = currentDevicesPerRow();
+    if (count == current)
+        return;
+    current = count;
+    saveSettings();
+    Q_EMIT devicesPerRowChanged();
+}
+
+void DeviceGroup::setAspectRatio(double ratio)
+{
+    if (!(ratio > 0.0))
+        ratio = 16.0 / 9.0;
+    if (fuzzyEqual(ratio, m_aspectRatio))
+        return;
+    m_aspectRatio = ratio;
+    saveSettings();
+    Q_EMIT aspectRatioChanged();
+}
+
+void DeviceGroup::setOrientation(Orientation orientation)
+{
+    if (orientation == m_orientation)
+        return;
+    m_orientation = orientation;
+    saveSettings();
+    Q_EMIT orientationChanged();
+    Q_EMIT cellWidthChanged();
+    Q_EMIT devicesPerRowChanged();
+    Q_EMIT bigViewWidthChanged();
+}
+
+void DeviceGroup::saveSettings()
+{
+    if (m_name.isEmpty()) {
+        KV_DEBUG(logUi) << "DeviceGroup::saveSettings: group name is empty, skipping save";
+        return;
+    }
+    applySettingsToAllDevices();
+    Q_EMIT settingsChanged();
+}
+
+void DeviceGroup::applySettingsToAllDevices()
+{
+    for (Device *device : std::as_const(m_devices))
+        applySettingsToDevice(device);
+}
+
+QJsonObject DeviceGroup::toJson() const
+{
+    QJsonObject settings;
+    settings.insert(QLatin1String("maxSize"), m_maxSize);
+    settings.insert(QLatin1String("maxFPS"), m_maxFPS);
+    settings.insert(QLatin1String("bitRate"), m_bitRate);
+    settings.insert(QLatin1String("keyframeInterval"), m_keyframeInterval);
+    settings.insert(QLatin1String("keyframeIntervalDefaultRevision"), kKeyframeDefaultRevision);
+    settings.insert(QLatin1String("maxSizeBigView"), m_maxSizeBigView);
+    settings.insert(QLatin1String("maxFPSBigView"), m_maxFPSBigView);
+    settings.insert(QLatin1String("bitRateBigView"), m_bitRateBigView);
+    settings.insert(QLatin1String("cellWidth"), cellWidth());
+    settings.insert(QLatin1String("portraitCellWidth"), m_portraitCellWidth);
+    settings.insert(QLatin1String("landscapeCellWidth"), m_landscapeCellWidth);
+    settings.insert(QLatin1String("layoutMode"), int(m_layoutMode));
+    settings.insert(QLatin1String("devicesPerRow"), devicesPerRow());
+    settings.insert(QLatin1String("portraitDevicesPerRow"), m_portraitDevicesPerRow);
+    settings.insert(QLatin1String("landscapeDevicesPerRow"), m_landscapeDevicesPerRow);
+    settings.insert(QLatin1String("aspectRatio"), m_aspectRatio);
+    settings.insert(QLatin1String("showControlButtons"), m_showControlButtons);
+    settings.insert(QLatin1String("orientation"), int(m_orientation));
+    settings.insert(QLatin1String("bigViewWidth"), bigViewWidth());
+    settings.insert(QLatin1String("portraitBigViewWidth"), m_portraitBigViewWidth);
+    settings.insert(QLatin1String("landscapeBigViewWidth"), m_landscapeBigViewWidth);
+    settings.insert(QLatin1String("deviceOrder"), QJsonArray::fromStringList(m_deviceOrder));
+
+    QJsonObject entry;
+    entry.insert(QLatin1String("groupId"), m_groupId);
+    entry.insert(QLatin1String("ownerUserId"), m_ownerUserId);
+    entry.insert(QLatin1String("name"), m_name);
+    entry.insert(QLatin1String("settings"), settings);
+    return entry;
+}
+
+void DeviceGroup::loadSettings(const QJsonObject &settings)
+{
+    const auto read = [&settings](const char *key, int fallback) {
+        return readInt(settings, QLatin1StringView(key), fallback);
+    };
+    m_maxSize = read("maxSize", 1280);
+    m_maxFPS = read("maxFPS", 60);
+    m_bitRate = read("bitRate", 8000000);
+    m_keyframeInterval = validKeyframeInterval(read("keyframeInterval", kDefaultKeyframeInterval));
+    if (read("keyframeIntervalDefaultRevision", 1) <= 1 && m_keyframeInterval == 5)
+        m_keyframeInterval = kDefaultKeyframeInterval;
+    m_maxSizeBigView = read("maxSizeBigView", 1280);
+    m_maxFPSBigView = read("maxFPSBigView", 60);
+    m_bitRateBigView = read("bitRateBigView", 8000000);
+
+    const int cellWidth = read("cellWidth", 220);
+    m_portraitCellWidth = read("portraitCellWidth", cellWidth);
+    m_landscapeCellWidth = read("landscapeCellWidth", cellWidth);
+    m_layoutMode = LayoutMode(read("layoutMode", ManualWidth));
+    const int perRow = clampDevicesPerRow(read("devicesPerRow", 4));
+    m_portraitDevicesPerRow = clampDevicesPerRow(read("portraitDevicesPerRow", perRow));
+    m_landscapeDevicesPerRow = clampDevicesPerRow(read("landscapeDevicesPerRow", perRow));
+
+    // A fraction: unlike the keys above, any number is taken.
+    const QJsonValue ratio = settings.value(QLatin1String("aspectRatio"));
+    m_aspectRatio = ratio.isDouble() ? ratio.toDouble() : 20.0 / 9.0;
+    const QJsonValue show = settings.value(QLatin1String("showControlButtons"));
+    m_showControlButtons = show.isBool() ? show.toBool() : true;
+    m_orientation = Orientation(read("orientation", Portrait));
+
+    const int bigViewWidth = read("bigViewWidth", 300);
+    m_portraitBigViewWidth = read("portraitBigViewWidth", bigViewWidth);
+    m_landscapeBigViewWidth = read("landscapeBigViewWidth", bigViewWidth);
+
+    m_deviceOrder.clear();
+    const QJsonArray order = settings.value(QLatin1String("deviceOrder")).toArray();
+    for (const QJsonValue &serial : order)
+        appendUnique(m_deviceOrder, serial.toString());
+
+    Q_EMIT maxSizeChanged();
+    Q_EMIT maxFPSChanged();
+    Q_EMIT bitRateChanged();
+    Q_EMIT keyframeIntervalChanged();
+    Q_EMIT maxSizeBigViewChanged();
+    Q_EMIT maxFPSBigViewChanged();
+    Q_EMIT bitRateBigViewChanged();
+    Q_EMIT cellWidthChanged();
+    Q_EMIT layoutModeChanged();
+    Q_EMIT devicesPerRowChanged();
+    Q_EMIT aspectRatioChanged();
+    Q_EMIT showControlButtonsChanged();
+    Q_EMIT orientationChanged();
+    Q_EMIT bigViewWidthChanged();
 }

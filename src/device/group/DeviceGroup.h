@@ -4,17 +4,24 @@
 #include "device/session/DeviceGroupLink.h"
 
 #include <QtCore/QAbstractListModel>
+#include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
 
+#include <functional>
+
 class ControlMsg;
 class Device;
 class GroupSharingHost;
+class KeyMappingProfile;
+class MacroProfile;
 
 Q_MOC_INCLUDE("device/session/Device.h")
 Q_MOC_INCLUDE("device/group/GroupSharingHost.h")
+Q_MOC_INCLUDE("keymapping/KeyMappingProfile.h")
+Q_MOC_INCLUDE("macro/MacroProfile.h")
 
 // One named group of phones and the list model through which the interface
 // shows it as a grid. The group owns its phones (they have no parent
@@ -37,25 +44,27 @@ class DeviceGroup : public QAbstractListModel, public DeviceGroupLink
     Q_PROPERTY(Device *hostDevice READ hostDevice NOTIFY hostDeviceChanged)
     Q_PROPERTY(GroupSharingHost *remoteManager READ remoteManager CONSTANT)
     Q_PROPERTY(bool isSharing READ isSharing NOTIFY isSharingChanged)
-    Q_PROPERTY(bool showControlButtons READ showControlButtons NOTIFY showControlButtonsChanged)
-    Q_PROPERTY(int maxSize READ maxSize NOTIFY maxSizeChanged)
-    Q_PROPERTY(int maxFPS READ maxFPS NOTIFY maxFPSChanged)
-    Q_PROPERTY(int bitRate READ bitRate NOTIFY bitRateChanged)
-    Q_PROPERTY(int keyframeInterval READ keyframeInterval NOTIFY keyframeIntervalChanged)
-    Q_PROPERTY(int maxSizeBigView READ maxSizeBigView NOTIFY maxSizeBigViewChanged)
-    Q_PROPERTY(int maxFPSBigView READ maxFPSBigView NOTIFY maxFPSBigViewChanged)
-    Q_PROPERTY(int bitRateBigView READ bitRateBigView NOTIFY bitRateBigViewChanged)
-    Q_PROPERTY(int cellWidth READ cellWidth NOTIFY cellWidthChanged)
-    Q_PROPERTY(LayoutMode layoutMode READ layoutMode NOTIFY layoutModeChanged)
-    Q_PROPERTY(int devicesPerRow READ devicesPerRow NOTIFY devicesPerRowChanged)
-    Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY aspectRatioChanged)
-    Q_PROPERTY(Orientation orientation READ orientation NOTIFY orientationChanged)
-    Q_PROPERTY(int bigViewWidth READ bigViewWidth NOTIFY bigViewWidthChanged)
+    Q_PROPERTY(bool showControlButtons READ showControlButtons WRITE setShowControlButtons NOTIFY showControlButtonsChanged)
+    Q_PROPERTY(int maxSize READ maxSize WRITE setMaxSize NOTIFY maxSizeChanged)
+    Q_PROPERTY(int maxFPS READ maxFPS WRITE setMaxFPS NOTIFY maxFPSChanged)
+    Q_PROPERTY(int bitRate READ bitRate WRITE setBitRate NOTIFY bitRateChanged)
+    Q_PROPERTY(int keyframeInterval READ keyframeInterval WRITE setKeyframeInterval NOTIFY keyframeIntervalChanged)
+    Q_PROPERTY(int maxSizeBigView READ maxSizeBigView WRITE setMaxSizeBigView NOTIFY maxSizeBigViewChanged)
+    Q_PROPERTY(int maxFPSBigView READ maxFPSBigView WRITE setMaxFPSBigView NOTIFY maxFPSBigViewChanged)
+    Q_PROPERTY(int bitRateBigView READ bitRateBigView WRITE setBitRateBigView NOTIFY bitRateBigViewChanged)
+    Q_PROPERTY(int cellWidth READ cellWidth WRITE setCellWidth NOTIFY cellWidthChanged)
+    Q_PROPERTY(LayoutMode layoutMode READ layoutMode WRITE setLayoutMode NOTIFY layoutModeChanged)
+    Q_PROPERTY(int devicesPerRow READ devicesPerRow WRITE setDevicesPerRow NOTIFY devicesPerRowChanged)
+    Q_PROPERTY(double aspectRatio READ aspectRatio WRITE setAspectRatio NOTIFY aspectRatioChanged)
+    Q_PROPERTY(Orientation orientation READ orientation WRITE setOrientation NOTIFY orientationChanged)
+    Q_PROPERTY(int bigViewWidth READ bigViewWidth WRITE setBigViewWidth NOTIFY bigViewWidthChanged)
 
 public:
-    enum Orientation { Portrait = 0, Landscape = 1 };
+    // Stored values are kept as read; any value other than Landscape lays
+    // out as Portrait.
+    enum Orientation : int { Portrait = 0, Landscape = 1 };
     Q_ENUM(Orientation)
-    enum LayoutMode { ManualWidth = 0, AutoColumns = 1 };
+    enum LayoutMode : int { ManualWidth = 0, AutoColumns = 1 };
     Q_ENUM(LayoutMode)
 
     // The model's one role: the row's Device*.
@@ -63,6 +72,11 @@ public:
     // Spacing of the timed steps of a batch add and of clearing.
     static constexpr int kBatchAddSpacingMs = 200;
     static constexpr int kClearSpacingMs = 500;
+    // Spacing of the steps of the bulk operations.
+    static constexpr int kStartSpacingMs = 200;
+    static constexpr int kStopSpacingMs = 300;
+    static constexpr int kRestartSpacingMs = 120;
+    static constexpr int kKeyMappingSpacingMs = 16;
 
     explicit DeviceGroup(QObject *parent = nullptr);
     ~DeviceGroup() override;
@@ -113,9 +127,27 @@ public:
     void setHostDevice(Device *device);
     void broadcastControlMessage(const ControlMsg &message) override;
 
+    // Bulk operations over the phones in row order. Starts and stops share
+    // one generation counter: a later run cancels the steps of an earlier
+    // one that have not fired yet.
+    Q_INVOKABLE void startAllDevices();
+    Q_INVOKABLE void stopAllDevices();
+    Q_INVOKABLE void restartRunningDevicesScrcpySessions();
+    Q_INVOKABLE void setCurrentKeyMappingProfileForAll(KeyMappingProfile *profile);
+    Q_INVOKABLE void setCurrentMacroProfileForAll(MacroProfile *profile);
+    Q_INVOKABLE void screenshotAllDevices();
+    Q_INVOKABLE void setCurrentAutomationProfileForAll(const QString &profilePath, const QString &profileName);
+    Q_INVOKABLE void dimAllScreens();
+    Q_INVOKABLE void restoreAllScreenBrightness();
+    // Runs the command lines on every phone in turn, blocking, and returns
+    // their answers under one header per phone.
+    Q_INVOKABLE QString executeADBCommand(const QString &input);
+
     // Sharing.
     GroupSharingHost *remoteManager() const { return m_shareController; }
     bool isSharing() const override;
+    Q_INVOKABLE void startSharing(const QString &token);
+    Q_INVOKABLE void stopSharing();
 
     // Stream and layout settings; the per-orientation values are those of
     // the current orientation.
@@ -134,7 +166,33 @@ public:
     Orientation orientation() const { return m_orientation; }
     int bigViewWidth() const;
 
+    Q_INVOKABLE void setShowControlButtons(bool show);
+    Q_INVOKABLE void setMaxSize(int maxSize);
+    Q_INVOKABLE void setMaxFPS(int maxFPS);
+    Q_INVOKABLE void setBitRate(int bitRate);
+    Q_INVOKABLE void setKeyframeInterval(int seconds);
+    Q_INVOKABLE void setMaxSizeBigView(int maxSize);
+    Q_INVOKABLE void setMaxFPSBigView(int maxFPS);
+    Q_INVOKABLE void setBitRateBigView(int bitRate);
+    Q_INVOKABLE void setCellWidth(int width);
+    Q_INVOKABLE void setLayoutMode(LayoutMode mode);
+    Q_INVOKABLE void setDevicesPerRow(int count);
+    Q_INVOKABLE void setAspectRatio(double ratio);
+    Q_INVOKABLE void setOrientation(Orientation orientation);
+    Q_INVOKABLE void setBigViewWidth(int width);
+
+    // Pushes the settings to every phone and announces the change, which the
+    // group manager stores.
+    void saveSettings();
+    Q_INVOKABLE void applySettingsToAllDevices();
+    // The group's entry of the groups file.
+    QJsonObject toJson() const;
+    // Takes the entry's "settings" object; pushes nothing and saves nothing.
+    void loadSettings(const QJsonObject &settings);
+
     QObject *groupObject() override { return this; }
+    // Whether a phone with this serial is a row or waits in a timed batch.
+    bool holdsSerial(const QString &serial) const;
 
 Q_SIGNALS:
     void nameChanged();
@@ -168,7 +226,6 @@ Q_SIGNALS:
     void showAlert(const QString &message);
 
 private:
-    bool holdsSerial(const QString &serial) const;
     bool refuseWhileSharing();
     void clearHost();
     void applyHostRule();
@@ -183,6 +240,18 @@ private:
     void followDimmedState(Device *device);
     void appendMovedDevices(const QList<Device *> &moved);
     void updateScreenDimmed();
+    void setScreenDimmed(bool dimmed);
+    // One single-shot step per phone, `spacingMs` apart; a step whose phone
+    // is gone, or (when `generation` is set) whose run was overtaken, does
+    // nothing.
+    void scheduleSteps(const QList<Device *> &phones, int spacingMs, bool generation,
+                       const std::function<void(Device *)> &step);
+    // A stream setter after its rule: store when different, log, save,
+    // announce.
+    void setStreamValue(int &stored, int value, const char *logText, void (DeviceGroup::*changed)());
+    int &currentCellWidth();
+    int &currentDevicesPerRow();
+    int &currentBigViewWidth();
 
     Device *m_hostDevice = nullptr;
     QString m_name;

@@ -5,6 +5,7 @@
 #include "device/group/DeviceGroup.h"
 #include "device/group/GroupSharingHost.h"
 #include "device/session/Device.h"
+#include "platform/CredentialStore.h"
 #include "support/ControlLink.h"
 #include "support/SlowMachine.h"
 
@@ -17,6 +18,33 @@
 #include <memory>
 
 namespace GroupTest {
+
+// Sign-in tokens kept in memory: the tests sign users in and out freely.
+class MemoryCredentialStore : public CredentialStore
+{
+public:
+    ReadResult read(const QString &name) override
+    {
+        ReadResult result;
+        result.ok = true;
+        result.found = m_entries.contains(name);
+        result.secret = m_entries.value(name);
+        return result;
+    }
+    WriteResult write(const QString &name, const QString &secret) override
+    {
+        m_entries.insert(name, secret);
+        return {true, {}};
+    }
+    WriteResult remove(const QString &name) override
+    {
+        m_entries.remove(name);
+        return {true, {}};
+    }
+
+private:
+    QHash<QString, QString> m_entries;
+};
 
 inline const int kWaitMs = KorvanTest::scaledMs(10000);
 

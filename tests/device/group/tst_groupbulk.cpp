@@ -1,0 +1,328 @@
+// Acting on all phones of a group, and on all pinned groups: the timed
+// key-mapping steps and what cancels them, adb command lines on every phone,
+// dimming, sharing an empty group, and stream settings for pinned groups.
+
+#include "GroupTestSupport.h"
+
+#include "account/UserSession.h"
+#include "app/AppConfig.h"
+#include "device/group/DeviceGroupManager.h"
+#include "device/scrcpy/ServerParams.h"
+#include "keymapping/KeyMappingProfile.h"
+#include "support/KorvanGuiTestMain.h"
+#include "support/fake_adb/FakeAdb.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QMap>
+#include <QtCore/QTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+
+#include <memory>
+
+using namespace GroupTest;
+
+namespace {
+
+// When each phone took a key-mapping profile, in ms after `clock` started.
+struct ProfileTimes
+{
+    ProfileTimes(const QList<Device *> &phones, const QElapsedTimer &clock)
+    {
+        for (Device *phone : phones) {
+            QObject::connect(phone, &Device::currentKeyMappingProfileChanged, phone, [this, phone, &clock] {
+                order << phone->adbConnectionSerial();
+                times << clock.elapsed();
+            });
+        }
+    }
+    QStringList order;
+    QList<qint64> times;
+};
+
+// When each phone's session started and stopped, in ms after `clock`
+// started.
+struct RunningTimes
+{
+    RunningTimes(const QList<Device *> &phones, const QElapsedTimer &clock)
+    {
+        for (Device *phone : phones) {
+            QObject::connect(phone, &Device::runningChanged, phone, [this, phone, &clock] {
+                (phone->running() ? started : stopped).insert(phone->adbConnectionSerial(), clock.elapsed());
+            });
+        }
+    }
+    QMap<QString, qint64> started;
+    QMap<QString, qint64> stopped;
+};
+
+// A generous bound for a timer on a loaded machine.
+const qint64 kLateMs = KorvanTest::scaledMs(150);
+
+} // namespace
+
+class TestGroupBulk : public QObject
+{
+    Q_OBJECT
+
+    FakeAdb m_adb;
+    std::unique_ptr<QTemporaryDir> m_root;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_adb.fallback(QString());
+        UserSession::setDefaultCredentialStore(std::make_shared<MemoryCredentialStore>());
+    }
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        AppConfig::instance()->setDataRootPath(m_root->path());
+    }
+    void cleanup() { settle(); }
+
+    // Sessions stay in their start-up while the phone takes its time over
+    // the server upload.
+    void startsSkipRunningPhonesAndTakeNoSlot()
+    {
+        FakeAdb adb;
+        adb.fallback(QString());
+        adb.on({"-s", "*", "push"}, QString(), 0, {}, 2500);
+        DeviceGroup group;
+        QList<Device *> phones;
+        for (const char *serial : {"P1", "P2", "P3", "P4", "P5"})
+            phones << addPhone(group, QLatin1String(serial));
+        phones.at(1)->startScrcpySession();
+        phones.at(3)->startScrcpySession();
+        QElapsedTimer clock;
+        RunningTimes times(phones, clock);
+        clock.start();
+        group.startAllDevices();
+        QTRY_COMPARE_WITH_TIMEOUT(times.started.size(), 3, kWaitMs);
+        QCOMPARE(times.started.keys(), (QStringList{"P1", "P3", "P5"}));
+        const QList<qint64> at = times.started.values();
+        for (int k = 0; k < 3; ++k) {
+            QVERIFY2(at.at(k) >= k * 200 - 2, qPrintable(QString::number(at.at(k))));
+            QVERIFY2(at.at(k) <= k * 200 + kLateMs, qPrintable(QString::number(at.at(k))));
+        }
+        for (Device *phone : phones)
+            phone->stopScrcpySession();
+    }
+
+    void aStopOvertakesTheRestOfAStart()
+    {
+        FakeAdb adb;
+        adb.fallback(QString());
+        adb.on({"-s", "*", "push"}, QString(), 0, {}, 2500);
+        DeviceGroup group;
+        QList<Device *> phones;
+        for (const char *serial : {"P1", "P2", "P3", "P4"})
+            phones << addPhone(group, QLatin1String(serial));
+        QElapsedTimer clock;
+        RunningTimes times(phones, clock);
+        qint64 stopCalledAt = -1;
+        clock.start();
+        group.startAllDevices();
+        QTimer::singleShot(250, Qt::PreciseTimer, &group, [&group, &stopCalledAt, &clock] {
+            stopCalledAt = clock.elapsed();
+            group.stopAllDevices();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(times.stopped.size(), 2, kWaitMs);
+        QCOMPARE(times.started.keys(), (QStringList{"P1", "P2"}));
+        QCOMPARE(times.stopped.keys(), (QStringList{"P1", "P2"}));
+        const qint64 firstStop = times.stopped.value("P1") - stopCalledAt;
+        const qint64 secondStop = times.stopped.value("P2") - stopCalledAt;
+        QVERIFY2(firstStop >= 0 && firstStop <= kLateMs, qPrintable(QString::number(firstStop)));
+        QVERIFY2(secondStop >= 298 && secondStop <= 300 + kLateMs, qPrintable(QString::number(secondStop)));
+        // The third and fourth starts were due at 400 and 600 ms.
+        QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > 800, kWaitMs);
+        QCOMPARE(times.started.keys(), (QStringList{"P1", "P2"}));
+    }
+
+    void keyMappingStepsAre16MsApart()
+    {
+        DeviceGroup group;
+        const QList<Device *> phones{addPhone(group, "A"), addPhone(group, "B"), addPhone(group, "C")};
+        KeyMappingProfile profile(QStringLiteral("P"));
+        QElapsedTimer clock;
+        ProfileTimes seen(phones, clock);
+        clock.start();
+        group.setCurrentKeyMappingProfileForAll(&profile);
+        QVERIFY(seen.order.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(seen.order.size(), 3, kWaitMs);
+        QCOMPARE(seen.order, (QStringList{"A", "B", "C"}));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(seen.times.at(i) >= i * 16 - 2, qPrintable(QString::number(seen.times.at(i))));
+            QVERIFY2(seen.times.at(i) <= i * 16 + kLateMs, qPrintable(QString::number(seen.times.at(i))));
+        }
+        for (Device *phone : phones)
+            QCOMPARE(phone->currentKeyMappingProfile(), &profile);
+
+        // Mapping off is handed on as well.
+        group.setCurrentKeyMappingProfileForAll(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!phones.last()->currentKeyMappingProfile(), kWaitMs);
+    }
+
+    void aDeletedProfileIsNotHandedOn()
+    {
+        DeviceGroup group;
+        const QList<Device *> phones{addPhone(group, "A"), addPhone(group, "B")};
+        auto *profile = new KeyMappingProfile(QStringLiteral("Gone"));
+        group.setCurrentKeyMappingProfileForAll(profile);
+        delete profile;
+        QTest::qWait(60);
+        for (Device *phone : phones)
+            QVERIFY(!phone->currentKeyMappingProfile());
+    }
+
+    void executeADBCommandOnEveryPhone()
+    {
+        FakeAdb adb;
+        adb.fallback(QString());
+        adb.on({"-s", "A", "shell", "getprop", "ro.product.model"}, "Pixel A\n");
+        adb.on({"-s", "B", "shell", "getprop", "ro.product.model"}, "Pixel B\n");
+        DeviceGroup group;
+        addPhone(group, "A");
+        addPhone(group, "B");
+        settle();
+        QCOMPARE(group.executeADBCommand(QStringLiteral("shell getprop ro.product.model")),
+                 QStringLiteral("Device 1:\n--------------------------------\nPixel A\n\n\n"
+                                "Device 2:\n--------------------------------\nPixel B\n\n\n"));
+        DeviceGroup empty;
+        QCOMPARE(empty.executeADBCommand(QStringLiteral("shell true")), QString());
+    }
+
+    void dimmingAnEmptyGroup()
+    {
+        DeviceGroup group;
+        QSignalSpy dimmed(&group, &DeviceGroup::isScreenDimmedChanged);
+        group.dimAllScreens();
+        QVERIFY(group.isScreenDimmed());
+        QCOMPARE(dimmed.size(), 1);
+        group.dimAllScreens();
+        QCOMPARE(dimmed.size(), 1);
+        group.restoreAllScreenBrightness();
+        QVERIFY(!group.isScreenDimmed());
+        QCOMPARE(dimmed.size(), 2);
+    }
+
+    void sharingAnEmptyGroupOnlyAlerts()
+    {
+        SharingDoubles doubles;
+        DeviceGroup group;
+        QSignalSpy alerts(&group, &DeviceGroup::showAlert);
+        group.startSharing(QStringLiteral("token"));
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.first().first().toString(), QStringLiteral("No devices available for sharing"));
+        QVERIFY(doubles.made.first()->tokens.isEmpty());
+
+        addPhone(group, "A");
+        group.startSharing(QStringLiteral("token"));
+        QCOMPARE(doubles.made.first()->tokens, QStringList{"token"});
+        QVERIFY(group.isSharing());
+        group.stopSharing();
+        QCOMPARE(doubles.made.first()->stopCalls, 1);
+        QVERIFY(!group.isSharing());
+    }
+
+    void restartWithNoRunningPhoneArmsNothing()
+    {
+        DeviceGroup group;
+        addPhone(group, "A");
+        group.restartRunningDevicesScrcpySessions();
+        QTest::qWait(20);
+        QVERIFY(!group.deviceAt(0)->running());
+    }
+
+    void pinnedGroupsChangeProfile48MsApart()
+    {
+        QElapsedTimer clock;
+        std::unique_ptr<ProfileTimes> seen;
+        QPointer<Device> lastPhone;
+        KeyMappingProfile profile(QStringLiteral("P"));
+        {
+            DeviceGroupManager manager;
+            manager.createDeviceGroup("B");
+            manager.createDeviceGroup("C");
+            manager.createDeviceGroup("D");
+            QList<Device *> phones;
+            for (DeviceGroup *group : manager.deviceGroups())
+                phones << addPhone(*group, group->name().left(1));
+            // Pinned out of list order: the pinned order decides.
+            manager.pinGroup(manager.deviceGroups().at(2));
+            manager.pinGroup(manager.deviceGroups().at(1));
+            manager.pinGroup(manager.deviceGroups().at(3));
+            seen = std::make_unique<ProfileTimes>(phones, clock);
+            clock.start();
+            manager.setCurrentKeyMappingProfileForPinnedGroups(&profile);
+            QVERIFY(seen->order.isEmpty());
+            // Unpinning after the call does not stop a scheduled change.
+            manager.unpinGroup(manager.deviceGroups().at(1));
+            QTRY_COMPARE_WITH_TIMEOUT(seen->order.size(), 3, kWaitMs);
+            QCOMPARE(seen->order, (QStringList{"C", "B", "D"}));
+            for (int i = 0; i < 3; ++i) {
+                QVERIFY2(seen->times.at(i) >= i * 48 - 2, qPrintable(QString::number(seen->times.at(i))));
+                QVERIFY2(seen->times.at(i) <= i * 48 + kLateMs, qPrintable(QString::number(seen->times.at(i))));
+            }
+            QCOMPARE(phones.first()->currentKeyMappingProfile(), nullptr);
+
+            // A second call, and the manager goes before the later groups'
+            // turns: only the first group changes.
+            manager.pinGroup(manager.deviceGroups().at(1));
+            seen->order.clear();
+            QSignalSpy first(phones.at(2), &Device::currentKeyMappingProfileChanged);
+            manager.setCurrentKeyMappingProfileForPinnedGroups(nullptr);
+            QVERIFY(first.wait(kWaitMs));
+            QCOMPARE(seen->order, QStringList{"C"});
+            lastPhone = phones.at(3);
+        }
+        QTest::qWait(150);
+        QCOMPARE(seen->order, QStringList{"C"});
+        // A phone whose facts were still being read outlives its group for a
+        // moment; it kept the earlier profile.
+        if (lastPhone)
+            QCOMPARE(lastPhone->currentKeyMappingProfile(), &profile);
+    }
+
+    void pinnedGroupActionsReachOnlyPinnedGroups()
+    {
+        DeviceGroupManager manager;
+        manager.createDeviceGroup("B");
+        manager.createDeviceGroup("C");
+        DeviceGroup *a = manager.deviceGroups().at(0);
+        DeviceGroup *b = manager.deviceGroups().at(1);
+        DeviceGroup *c = manager.deviceGroups().at(2);
+        Device *phoneA = addPhone(*a, "A");
+        manager.pinGroup(a);
+        manager.pinGroup(c);
+
+        manager.applyScrcpySettingsToPinnedGroups(720, 30, 2000000, 1600, 50, 9000000);
+        for (DeviceGroup *group : {a, c}) {
+            QCOMPARE(group->maxSize(), 720);
+            QCOMPARE(group->maxFPS(), 30);
+            QCOMPARE(group->bitRate(), 2000000);
+            QCOMPARE(group->maxSizeBigView(), 1600);
+            QCOMPARE(group->maxFPSBigView(), 50);
+            QCOMPARE(group->bitRateBigView(), 9000000);
+        }
+        QCOMPARE(b->maxSize(), 1280);
+        QCOMPARE(phoneA->serverParamsSmallView()->maxSize(), 720);
+        QCOMPARE(phoneA->serverParamsBigView()->bitRate(), 9000000);
+
+        QSignalSpy pinned(&manager, &DeviceGroupManager::pinnedGroupsChanged);
+        manager.setPinnedGroupsScreenDimmed(true);
+        QVERIFY(c->isScreenDimmed());
+        QVERIFY(!b->isScreenDimmed());
+        QVERIFY(manager.anyPinnedGroupScreenDimmed());
+        manager.setPinnedGroupsScreenDimmed(false);
+        QVERIFY(!c->isScreenDimmed());
+        QVERIFY(!manager.anyPinnedGroupScreenDimmed());
+        QCOMPARE(pinned.size(), 0);
+
+        manager.setCurrentAutomationProfileForPinnedGroups(QStringLiteral("/p/farm.json"), QStringLiteral("Farm"));
+        QCOMPARE(phoneA->currentAutomationProfileName(), QStringLiteral("Farm"));
+    }
+};
+
+KORVAN_GUI_TEST_MAIN(TestGroupBulk)
+#include "tst_groupbulk.moc"
