@@ -519,11 +519,75 @@ void KorvanZizoActionExecutor::resetTargetIsolation()
 }
 
 KorvanZizoVisionDetectResult KorvanZizoActionExecutor::filterTargetIsolation(
-    const KorvanZizoVisionDetectResult &result, const QString &, bool, const QStringList &, bool, qint64, bool) const
+    const KorvanZizoVisionDetectResult &result, const QString &modelId, bool allClasses, const QStringList &classNames,
+    bool stampValid, qint64 stamp, bool fullFrameRegion) const
 {
-    // Choosing the best of the remaining candidates belongs to the device
-    // nodes, which are not there yet; until then results pass unchanged.
-    return result;
+    if (!m_targetIsolationEnabled || !result.errorMessage.isEmpty())
+        return result;
+
+    QList<NavigationIsolationTarget> targets;
+    QList<int> candidateOfTarget;
+    for (int i = 0; i < result.candidates.size(); ++i) {
+        const KorvanZizoVisionDetectionCandidate &candidate = result.candidates.at(i);
+        const double width = candidate.frameSize.width();
+        const double height = candidate.frameSize.height();
+        if (width < 1 || height < 1)
+            continue;
+        NavigationIsolationTarget target;
+        target.modelId = candidate.modelId.isEmpty() ? modelId : candidate.modelId;
+        target.className = candidate.className;
+        target.screenPoint = QPointF(candidate.center.x() / width, candidate.center.y() / height);
+        const QRect &box = candidate.box;
+        target.screenRect = QRectF(box.left() / width, box.top() / height, (box.right() - box.left() + 1) / width,
+                                   (box.bottom() - box.top() + 1) / height);
+        target.coordinateType = QStringLiteral("screen");
+        target.mapId.clear();
+        target.position = QPointF(0.0, 0.0);
+        target.positionScale = QPointF(1.0, 1.0);
+        const QRectF &rect = target.screenRect;
+        const bool kept = !target.modelId.trimmed().isEmpty() && !target.className.trimmed().isEmpty()
+            && target.screenPoint.x() >= 0.0 && target.screenPoint.x() <= 1.0 && target.screenPoint.y() >= 0.0
+            && target.screenPoint.y() <= 1.0 && rect.left() >= 0.0 && rect.top() >= 0.0 && rect.width() > 0.0
+            && rect.height() > 0.0 && rect.left() + rect.width() <= 1.0 && rect.top() + rect.height() <= 1.0;
+        if (!kept)
+            continue;
+        targets << target;
+        candidateOfTarget << i;
+    }
+
+    // Absence evidence only counts when every candidate could be observed.
+    const bool everyCandidateKept = targets.size() == result.candidates.size();
+    const NavigationTargetIsolationObservation observation = m_navigator->observeTargetIsolation(
+        targets, modelId, allClasses, classNames, stampValid && everyCandidateKept, stamp, fullFrameRegion);
+
+    QList<int> excluded;
+    const NavigationIsolationTarget *firstMapTarget = nullptr;
+    for (int t = 0; t < targets.size(); ++t) {
+        if (observation.notIsolatedIndexes.contains(t))
+            continue;
+        excluded << candidateOfTarget.at(t);
+        if (!firstMapTarget && targets.at(t).coordinateType == QLatin1String("map"))
+            firstMapTarget = &targets.at(t);
+    }
+
+    KorvanZizoVisionDetectResult filtered = result;
+    if (!excluded.isEmpty()) {
+        filtered.candidates.clear();
+        for (int i = 0; i < result.candidates.size(); ++i)
+            if (!excluded.contains(i))
+                filtered.candidates << result.candidates.at(i);
+        // Choosing the best of the remaining candidates comes with the
+        // device nodes; until then the filtered result is refused rather
+        // than left naming an isolated target as the best.
+        filtered.errorMessage = QStringLiteral("vision.detect candidate filtering is not available yet");
+        filtered.navigationSafety.blocked = true;
+        filtered.navigationSafety.reason = KorvanZizoNavigationSafety::TargetIsolated;
+        filtered.navigationSafety.projectedMapPositionValid = firstMapTarget != nullptr;
+        filtered.navigationSafety.projectedMapPosition = firstMapTarget ? firstMapTarget->position : QPointF();
+    }
+    filtered.isolationTargets = targets;
+    filtered.details.insert(QStringLiteral("navigationTargetIsolation"), observation.toJson());
+    return filtered;
 }
 
 } // namespace KorvanZizo

@@ -48,6 +48,31 @@ QList<QStringList> actionCalls(const FakeAdb &adb)
     return calls;
 }
 
+// A candidate on a 100 x 200 frame; box edges inclusive.
+KorvanZizoVisionDetectionCandidate candidate(const QString &className, const QRect &box)
+{
+    KorvanZizoVisionDetectionCandidate c;
+    c.modelId = QStringLiteral("yolo");
+    c.className = className;
+    c.box = box;
+    c.center = QPoint((box.left() + box.right()) / 2, (box.top() + box.bottom()) / 2);
+    c.frameSize = QSize(100, 200);
+    return c;
+}
+
+KorvanZizoVisionDetectResult threeCandidates()
+{
+    KorvanZizoVisionDetectResult result;
+    result.detected = true;
+    result.candidates = {candidate("a", QRect(QPoint(0, 0), QPoint(9, 19))),
+                         candidate("b", QRect(QPoint(10, 20), QPoint(29, 59))),
+                         candidate("c", QRect(QPoint(50, 100), QPoint(99, 199)))};
+    return result;
+}
+
+const QJsonObject kIsolationOn{
+    {"navigation", QJsonObject{{"targetIsolation", QJsonObject{{"enabled", true}, {"attempts", 2}}}}}};
+
 NavigationIsolationTarget screenTarget()
 {
     NavigationIsolationTarget target;
@@ -370,6 +395,66 @@ private Q_SLOTS:
                                                     {"coordinateType", "screen"},
                                                     {"coordinateReason", ""},
                                                     {"absenceEvidenceAllowed", false}}));
+    }
+
+    void filterTargetIsolation()
+    {
+        auto navigator = std::make_unique<ScriptedNavigator>();
+        ScriptedNavigator *script = navigator.get();
+        KorvanZizoActionExecutor executor(nullptr, std::move(navigator));
+        const KorvanZizoVisionDetectResult input = threeCandidates();
+
+        // Disabled: unchanged, the navigator not asked.
+        KorvanZizoVisionDetectResult out = executor.filterTargetIsolation(input, "yolo", true, {}, true, 7, true);
+        QCOMPARE(out.candidates.size(), 3);
+        QVERIFY(out.details.isEmpty());
+        QVERIFY(script->calls().isEmpty());
+
+        QString error;
+        QVERIFY(executor.configureTargetIsolation(kIsolationOn, &error));
+
+        // Nothing isolated: every candidate stays, targets in frame ratios.
+        out = executor.filterTargetIsolation(input, "yolo", true, {}, true, 7, true);
+        QCOMPARE(out.candidates.size(), 3);
+        QVERIFY(out.errorMessage.isEmpty());
+        QVERIFY(!out.navigationSafety.blocked);
+        QCOMPARE(out.isolationTargets.size(), 3);
+        QCOMPARE(out.isolationTargets.at(1).screenRect, QRectF(0.1, 0.1, 0.2, 0.2));
+        QCOMPARE(out.isolationTargets.at(1).screenPoint, QPointF(0.19, 0.195));
+        QVERIFY(script->lastObservationStampValid);
+        QCOMPARE(out.details.value("navigationTargetIsolation").toObject().value("excludedCount"), QJsonValue(0));
+
+        // The second isolated: it is removed and the verdict is blocked.
+        script->hasNotIsolated = true;
+        script->notIsolated = {0, 2};
+        out = executor.filterTargetIsolation(input, "yolo", true, {}, true, 7, true);
+        QCOMPARE(out.candidates.size(), 2);
+        QCOMPARE(out.candidates.at(0).className, QStringLiteral("a"));
+        QCOMPARE(out.candidates.at(1).className, QStringLiteral("c"));
+        QVERIFY(out.navigationSafety.blocked);
+        QCOMPARE(out.navigationSafety.reason, int(KorvanZizoNavigationSafety::TargetIsolated));
+        QVERIFY(!out.navigationSafety.projectedMapPositionValid);
+        QCOMPARE(out.details.value("navigationTargetIsolation").toObject().value("excludedCount"), QJsonValue(1));
+        // The best candidate cannot be chosen again yet.
+        QCOMPARE(out.errorMessage, QStringLiteral("vision.detect candidate filtering is not available yet"));
+
+        // A box reaching past the right edge gives no target, and absence
+        // evidence is not claimed for the observation.
+        script->hasNotIsolated = false;
+        KorvanZizoVisionDetectResult wide = input;
+        wide.candidates[2].box = QRect(QPoint(60, 100), QPoint(100, 199));
+        out = executor.filterTargetIsolation(wide, "yolo", true, {}, true, 7, true);
+        QCOMPARE(out.isolationTargets.size(), 2);
+        QVERIFY(!script->lastObservationStampValid);
+        QCOMPARE(out.candidates.size(), 3);
+
+        // A result with an error passes untouched.
+        KorvanZizoVisionDetectResult failed = input;
+        failed.errorMessage = QStringLiteral("model missing");
+        const int callsBefore = int(script->calls().size());
+        out = executor.filterTargetIsolation(failed, "yolo", true, {}, true, 7, true);
+        QVERIFY(out.details.isEmpty());
+        QCOMPARE(int(script->calls().size()), callsBefore);
     }
 
     void deviceDeletedBetweenActions()
