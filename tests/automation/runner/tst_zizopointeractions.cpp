@@ -2,6 +2,7 @@
 // the touches read back from the phone's control log, the holds, and the
 // controller's refusal of a second gesture.
 
+#include "ScriptedNavigator.h"
 #include "automation/runner/KorvanZizoActionExecutor.h"
 #include "device/control/Controller.h"
 #include "device/session/PhoneSession.h"
@@ -174,6 +175,36 @@ private Q_SLOTS:
         QCOMPARE(result.frameSize, kGridFrame);
         QTRY_COMPARE_WITH_TIMEOUT(countOf(phoneTouches(m_session->phone), 1), 1, kWaitMs);
         QCOMPARE(countOf(phoneTouches(m_session->phone), 2), 19);
+    }
+
+    void tapFeedsTheNavigator_data()
+    {
+        QTest::addColumn<int>("verdict");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("stuck") << 2 << QStringList{"arm", "dispatched", "await", "tap-failed"};
+        QTest::newRow("moved") << 1 << QStringList{"arm", "dispatched", "await"};
+    }
+    void tapFeedsTheNavigator()
+    {
+        QFETCH(int, verdict);
+        QFETCH(QStringList, calls);
+        auto navigator = std::make_unique<ScriptedNavigator>();
+        navigator->armAnswer = true;
+        navigator->verdict = verdict;
+        ScriptedNavigator *script = navigator.get();
+        const KorvanZizoActionExecutor executor(&m_session->device, std::move(navigator));
+        KorvanZizoActionRequest request;
+        request.kind = 2;
+        request.position = QPointF(0.5, 0.5);
+        request.pressMs = 1;
+        request.stuckMonitorEnabled = true;
+        const KorvanZizoActionResult result = onPool(executor, request);
+        QVERIFY2(result.success, qPrintable(result.error));
+        QCOMPARE(result.output.value("navigationSafety").toObject(),
+                 (QJsonObject{{"blocked", false}, {"reason", ""}, {"projectedMapPosition", QJsonValue::Null}}));
+        QCOMPARE(script->calls(), calls);
+        QCOMPARE(script->dispatchedStamps().size(), 1);
+        QVERIFY(script->dispatchedStamps().first() >= 1);
     }
 
     void gestureWithoutViewSizeFails()
