@@ -160,21 +160,39 @@ private Q_SLOTS:
         QCOMPARE(countOf(phoneTouches(m_session->phone), 0), 1);
     }
 
-    void swipeEndsAtTheTarget()
+    void swipeAndDragEndAtTheTarget_data()
     {
+        QTest::addColumn<quint32>("kind");
+        QTest::addColumn<qint64>("durationMs");
+        QTest::addColumn<qint64>("totalMs");
+        QTest::addColumn<int>("moves");
+        QTest::newRow("swipe 300") << 4u << qint64(300) << qint64(304) << 19;
+        QTest::newRow("drag 1000") << 5u << qint64(1000) << qint64(2008) << 63;
+    }
+    void swipeAndDragEndAtTheTarget()
+    {
+        QFETCH(quint32, kind);
+        QFETCH(qint64, durationMs);
+        QFETCH(qint64, totalMs);
+        QFETCH(int, moves);
         const KorvanZizoActionExecutor executor(&m_session->device, QString(), nullptr);
+        QSignalSpy feedback(m_session->device.controller(), &Controller::zizoGestureFeedbackTriggered);
         KorvanZizoActionRequest request;
-        request.kind = 4;
+        request.kind = kind;
         request.from = QPointF(0.5, 0.8);
         request.to = QPointF(0.5, 0.2);
-        request.durationMs = 300;
+        request.durationMs = durationMs;
+        request.showGestures = true;
         const KorvanZizoActionResult result = onPool(executor, request);
         QVERIFY2(result.success, qPrintable(result.error));
-        QVERIFY2(result.elapsedMs >= 304, qPrintable(QString::number(result.elapsedMs)));
+        QVERIFY2(result.elapsedMs >= totalMs, qPrintable(QString::number(result.elapsedMs)));
         QCOMPARE(result.point, QPoint(60, 56));
         QCOMPARE(result.frameSize, kGridFrame);
         QTRY_COMPARE_WITH_TIMEOUT(countOf(phoneTouches(m_session->phone), 1), 1, kWaitMs);
-        QCOMPARE(countOf(phoneTouches(m_session->phone), 2), 19);
+        QCOMPARE(countOf(phoneTouches(m_session->phone), 2), moves);
+        QCOMPARE(feedback.size(), 1);
+        QCOMPARE(feedback.at(0).at(0).toInt(), kind == 4u ? 1 : 5);
+        QCOMPARE(feedback.at(0).at(5).toLongLong(), totalMs);
     }
 
     void tapFeedsTheNavigator_data()
