@@ -110,6 +110,42 @@ struct KorvanZizoActionExecutor::DeviceFacts
     QSize frameSize{-1, -1};
 };
 
+namespace {
+
+// The checks of a tap, long press, swipe or drag, in order; empty when they pass.
+QString gestureCheck(const KorvanZizoActionExecutor::DeviceFacts &facts)
+{
+    if (!facts.present)
+        return kDeviceNull;
+    if (!facts.controller)
+        return kControllerNull;
+    if (!frameSizeUsable(facts.frameSize))
+        return kFrameSizeUnavailable;
+    return {};
+}
+
+// The checks of an action run through adb; empty when they pass.
+QString adbCheck(const KorvanZizoActionExecutor::DeviceFacts &facts)
+{
+    if (!facts.present)
+        return kDeviceNull;
+    if (facts.serial.isEmpty())
+        return kSerialEmpty;
+    return {};
+}
+
+KorvanZizoActionResult gestureDone(const QPointF &ratio, const QSize &frameSize, qint64 elapsedMs)
+{
+    KorvanZizoActionResult result;
+    result.success = true;
+    result.point = framePixel(ratio, frameSize);
+    result.frameSize = frameSize;
+    result.elapsedMs = elapsedMs;
+    return result;
+}
+
+} // namespace
+
 KorvanZizoActionExecutor::KorvanZizoActionExecutor(Device *device, const QString &runLabel,
                                                    std::shared_ptr<NavigationLocalizationRecorder> recorder)
     : KorvanZizoActionExecutor(device, std::make_unique<IdleNavigationMapNavigator>())
@@ -252,10 +288,8 @@ KorvanZizoActionResult KorvanZizoActionExecutor::appAction(const KorvanZizoActio
 {
     const bool open = request.kind == AppOpen;
     const DeviceFacts facts = readDevice(false);
-    if (!facts.present)
-        return actionFailure(kDeviceNull);
-    if (facts.serial.isEmpty())
-        return actionFailure(kSerialEmpty);
+    if (const QString error = adbCheck(facts); !error.isEmpty())
+        return actionFailure(error);
     const QString package = request.packageName.trimmed();
     if (package.isEmpty())
         return actionFailure(QStringLiteral("%1 packageName is empty").arg(kindName(request.kind)));
@@ -276,10 +310,8 @@ KorvanZizoActionResult KorvanZizoActionExecutor::appAction(const KorvanZizoActio
 KorvanZizoActionResult KorvanZizoActionExecutor::shellCommand(const KorvanZizoActionRequest &request) const
 {
     const DeviceFacts facts = readDevice(false);
-    if (!facts.present)
-        return actionFailure(kDeviceNull);
-    if (facts.serial.isEmpty())
-        return actionFailure(kSerialEmpty);
+    if (const QString error = adbCheck(facts); !error.isEmpty())
+        return actionFailure(error);
     const QString command = request.command.trimmed();
     if (command.isEmpty())
         return actionFailure(QStringLiteral("adb.shell command is empty"));
@@ -300,15 +332,12 @@ KorvanZizoActionResult KorvanZizoActionExecutor::tapFramePoint(const QPoint &poi
                                                                qint64 pressMs, bool showGestures) const
 {
     KV_DEBUG(logAutomation).noquote() << "automation action tapFramePoint" << "point"
-                                      << QStringLiteral("%1,%2").arg(point.x()).arg(point.y()) << "frameSize"
+                                      << pointText(QPointF(point)) << "frameSize"
                                       << sizeText(frameSize) << "pressMs" << pressMs;
-    const DeviceFacts facts = readDevice(false);
-    if (!facts.present)
-        return actionFailure(kDeviceNull);
-    if (!facts.controller)
-        return actionFailure(kControllerNull);
-    if (!frameSizeUsable(frameSize))
-        return actionFailure(kFrameSizeUnavailable);
+    DeviceFacts facts = readDevice(false);
+    facts.frameSize = frameSize;
+    if (const QString error = gestureCheck(facts); !error.isEmpty())
+        return actionFailure(error);
 
     QElapsedTimer timer;
     timer.start();
@@ -332,11 +361,11 @@ KorvanZizoActionResult KorvanZizoActionExecutor::tapFramePoint(const QPoint &poi
                 return;
             if (eventType == kControllerEventPress)
                 KV_DEBUG(logAutomation).noquote() << "automation action tap down" << "point"
-                                                  << QStringLiteral("%1,%2").arg(point.x()).arg(point.y())
+                                                  << pointText(QPointF(point))
                                                   << "frameSize" << sizeText(frameSize) << "pressMs" << holdMs;
             else
                 KV_DEBUG(logAutomation).noquote() << "automation action tap up" << "point"
-                                                  << QStringLiteral("%1,%2").arg(point.x()).arg(point.y())
+                                                  << pointText(QPointF(point))
                                                   << "frameSize" << sizeText(frameSize);
             const TouchOriginKindOverride origin = guard->overrideTouchOriginKind(int(TouchOriginKind::Zizo));
             sent = guard->dispatchZizoTouch(eventType, kLeftButton, buttons, point.x(), point.y(), width, height);
@@ -404,7 +433,7 @@ KorvanZizoActionResult KorvanZizoActionExecutor::tap(const KorvanZizoActionReque
     const QPoint point = framePixel(request.position, frameSize);
     KV_DEBUG(logAutomation).noquote() << "automation action pointer point resolved" << kindName(request.kind)
                                       << "ratio" << pointText(request.position) << "frameSize" << sizeText(frameSize)
-                                      << "point" << QStringLiteral("%1,%2").arg(point.x()).arg(point.y());
+                                      << "point" << pointText(QPointF(point));
     const bool armed = request.stuckMonitorEnabled && m_navigator->armTapStuckMonitor();
     KorvanZizoActionResult result = tapFramePoint(point, frameSize, request.pressMs, request.showGestures);
     if (!result.success) {
@@ -430,12 +459,8 @@ KorvanZizoActionResult KorvanZizoActionExecutor::tap(const KorvanZizoActionReque
 KorvanZizoActionResult KorvanZizoActionExecutor::longPress(const KorvanZizoActionRequest &request) const
 {
     const DeviceFacts facts = readDevice(true);
-    if (!facts.present)
-        return actionFailure(kDeviceNull);
-    if (!facts.controller)
-        return actionFailure(kControllerNull);
-    if (!frameSizeUsable(facts.frameSize))
-        return actionFailure(kFrameSizeUnavailable);
+    if (const QString error = gestureCheck(facts); !error.isEmpty())
+        return actionFailure(error);
     QElapsedTimer timer;
     timer.start();
     const qint64 holdMs = std::max(request.pressMs, kMinimumLongPressMs);
@@ -454,24 +479,15 @@ KorvanZizoActionResult KorvanZizoActionExecutor::longPress(const KorvanZizoActio
     if (!started)
         return actionFailure(QStringLiteral("Zizo long press could not be dispatched"));
     holdFor(controller, holdMs);
-    KorvanZizoActionResult result;
-    result.success = true;
-    result.point = framePixel(request.position, facts.frameSize);
-    result.frameSize = facts.frameSize;
-    result.elapsedMs = timer.elapsed();
-    return result;
+    return gestureDone(request.position, facts.frameSize, timer.elapsed());
 }
 
 KorvanZizoActionResult KorvanZizoActionExecutor::swipeOrDrag(const KorvanZizoActionRequest &request) const
 {
     const bool drag = request.kind == PointerDrag;
     const DeviceFacts facts = readDevice(true);
-    if (!facts.present)
-        return actionFailure(kDeviceNull);
-    if (!facts.controller)
-        return actionFailure(kControllerNull);
-    if (!frameSizeUsable(facts.frameSize))
-        return actionFailure(kFrameSizeUnavailable);
+    if (const QString error = gestureCheck(facts); !error.isEmpty())
+        return actionFailure(error);
     const int durationMs = int(std::clamp<qint64>(request.durationMs, 0, std::numeric_limits<qint32>::max()));
     const SwipeGesture gesture = drag ? Controller::makeDragGesture(request.from, request.to, durationMs)
                                       : Controller::makeSwipeGesture(request.from, request.to, durationMs);
@@ -494,12 +510,7 @@ KorvanZizoActionResult KorvanZizoActionExecutor::swipeOrDrag(const KorvanZizoAct
         return actionFailure(drag ? QStringLiteral("Zizo drag could not be dispatched")
                                   : QStringLiteral("Zizo swipe could not be dispatched"));
     holdFor(controller, totalMs);
-    KorvanZizoActionResult result;
-    result.success = true;
-    result.point = framePixel(request.to, facts.frameSize);
-    result.frameSize = facts.frameSize;
-    result.elapsedMs = timer.elapsed();
-    return result;
+    return gestureDone(request.to, facts.frameSize, timer.elapsed());
 }
 
 bool KorvanZizoActionExecutor::configureTargetIsolation(const QJsonObject &settings, QString *error)

@@ -54,8 +54,10 @@ public:
     // without a device.
     static QSize deviceFrameSize(Device *device);
 
-private:
+    // What an action read of the phone on the device's thread.
     struct DeviceFacts;
+
+private:
     // Reads what an action needs of the phone on the device's thread; a
     // device deleted meanwhile reads as absent.
     DeviceFacts readDevice(bool withFrameSize) const;

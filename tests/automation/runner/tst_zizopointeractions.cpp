@@ -16,37 +16,6 @@ using namespace DeviceTest;
 
 namespace {
 
-// Touch messages the phone received: action (0 down, 1 up, 2 move), pointer,
-// point and frame size.
-struct PhoneTouch
-{
-    int action;
-    quint64 pointer;
-    QPoint point;
-    QSize frame;
-};
-
-QList<PhoneTouch> phoneTouches(const FakeScrcpyPhone &phone)
-{
-    QList<PhoneTouch> touches;
-    for (const QJsonObject &message : phone.controlMessages()) {
-        if (message.value("type").toInt() != 2)
-            continue;
-        const QByteArray b = QByteArray::fromHex(message.value("hex").toString().toLatin1());
-        if (b.size() < 22)
-            continue;
-        auto u = [&b](int at, int n) {
-            quint64 v = 0;
-            for (int i = 0; i < n; ++i)
-                v = (v << 8) | quint8(b.at(at + i));
-            return v;
-        };
-        touches << PhoneTouch{int(b.at(1)), u(2, 8), QPoint(int(u(10, 4)), int(u(14, 4))),
-                              QSize(int(u(18, 2)), int(u(20, 2)))};
-    }
-    return touches;
-}
-
 int countOf(const QList<PhoneTouch> &touches, int action)
 {
     return int(std::count_if(touches.begin(), touches.end(), [action](const PhoneTouch &t) { return t.action == action; }));
@@ -116,8 +85,8 @@ private Q_SLOTS:
         QCOMPARE(touches.at(1).action, 1);
         QCOMPARE(touches.at(0).pointer, touches.at(1).pointer);
         for (const PhoneTouch &touch : touches) {
-            QCOMPARE(touch.point, pixel);
-            QCOMPARE(touch.frame, kGridFrame);
+            QCOMPARE(QPoint(touch.x, touch.y), pixel);
+            QCOMPARE(QSize(touch.width, touch.height), kGridFrame);
         }
         QCOMPARE(feedback.size(), 1);
         QCOMPARE(feedback.at(0).at(0).toInt(), 0);
