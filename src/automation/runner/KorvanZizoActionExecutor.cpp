@@ -230,7 +230,7 @@ KorvanZizoActionExecutor::DeviceFacts KorvanZizoActionExecutor::readDevice(bool 
 
 KorvanZizoActionResult KorvanZizoActionExecutor::execute(const KorvanZizoActionRequest &request) const
 {
-    KV_DEBUG(logAutomation).noquote() << "automation action execute" << kindName(request.kind) << "position"
+    KV_DEBUG(logAutomation) << "automation action execute" << kindName(request.kind) << "position"
                                       << pointText(request.position) << "from" << pointText(request.from) << "to"
                                       << pointText(request.to) << "command" << request.command << "keyCode"
                                       << request.keyCode << "packageName" << request.packageName << "profileId"
@@ -331,7 +331,7 @@ KorvanZizoActionResult KorvanZizoActionExecutor::shellCommand(const KorvanZizoAc
 KorvanZizoActionResult KorvanZizoActionExecutor::tapFramePoint(const QPoint &point, const QSize &frameSize,
                                                                qint64 pressMs, bool showGestures) const
 {
-    KV_DEBUG(logAutomation).noquote() << "automation action tapFramePoint" << "point"
+    KV_DEBUG(logAutomation) << "automation action tapFramePoint" << "point"
                                       << pointText(QPointF(point)) << "frameSize"
                                       << sizeText(frameSize) << "pressMs" << pressMs;
     DeviceFacts facts = readDevice(false);
@@ -360,11 +360,11 @@ KorvanZizoActionResult KorvanZizoActionExecutor::tapFramePoint(const QPoint &poi
             if (!guard)
                 return;
             if (eventType == kControllerEventPress)
-                KV_DEBUG(logAutomation).noquote() << "automation action tap down" << "point"
+                KV_DEBUG(logAutomation) << "automation action tap down" << "point"
                                                   << pointText(QPointF(point))
                                                   << "frameSize" << sizeText(frameSize) << "pressMs" << holdMs;
             else
-                KV_DEBUG(logAutomation).noquote() << "automation action tap up" << "point"
+                KV_DEBUG(logAutomation) << "automation action tap up" << "point"
                                                   << pointText(QPointF(point))
                                                   << "frameSize" << sizeText(frameSize);
             const TouchOriginKindOverride origin = guard->overrideTouchOriginKind(int(TouchOriginKind::Zizo));
@@ -394,7 +394,7 @@ NavigationSafetyResult KorvanZizoActionExecutor::checkNavigationSafety(const QPo
 KorvanZizoActionResult KorvanZizoActionExecutor::tap(const KorvanZizoActionRequest &request) const
 {
     if (request.target && m_navigator->isTargetIsolated(*request.target)) {
-        KV_DEBUG(logAutomation).noquote() << "automation visual tap blocked" << "reason" << "target-isolated";
+        KV_DEBUG(logAutomation) << "automation visual tap blocked" << "reason" << "target-isolated";
         KorvanZizoNavigationSafety verdict;
         verdict.blocked = true;
         verdict.reason = KorvanZizoNavigationSafety::TargetIsolated;
@@ -419,7 +419,7 @@ KorvanZizoActionResult KorvanZizoActionExecutor::tap(const KorvanZizoActionReque
             verdict.projectedMapPosition = safety.projectedMapPosition;
             verdict.projectedMapPositionValid = safety.projectedMapPositionValid;
             const QJsonObject safetyObject = navigationSafetyObject(verdict);
-            KV_DEBUG(logAutomation).noquote()
+            KV_DEBUG(logAutomation)
                 << "automation vision-derived pointer tap blocked" << "screenRatio" << pointText(request.position)
                 << "mapPosition" << pointText(safety.projectedMapPosition) << "mapPositionValid"
                 << (safety.projectedMapPositionValid ? "true" : "false") << "reason"
@@ -431,7 +431,7 @@ KorvanZizoActionResult KorvanZizoActionExecutor::tap(const KorvanZizoActionReque
     const DeviceFacts facts = readDevice(true);
     const QSize frameSize = facts.frameSize;
     const QPoint point = framePixel(request.position, frameSize);
-    KV_DEBUG(logAutomation).noquote() << "automation action pointer point resolved" << kindName(request.kind)
+    KV_DEBUG(logAutomation) << "automation action pointer point resolved" << kindName(request.kind)
                                       << "ratio" << pointText(request.position) << "frameSize" << sizeText(frameSize)
                                       << "point" << pointText(QPointF(point));
     const bool armed = request.stuckMonitorEnabled && m_navigator->armTapStuckMonitor();
