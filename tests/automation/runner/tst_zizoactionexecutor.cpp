@@ -6,13 +6,16 @@
 #include "automation/KorvanZizoProfileValidator.h"
 #include "automation/runner/IdleNavigationMapNavigator.h"
 #include "automation/runner/KorvanZizoActionExecutor.h"
+#include "device/control/Controller.h"
 #include "device/session/DeviceTestSupport.h"
 #include "device/session/Device.h"
+#include "support/ControlSocketPeer.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/fake_adb/FakeAdb.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QJsonDocument>
+#include <QtNetwork/QTcpSocket>
 
 using namespace KorvanZizo;
 
@@ -257,6 +260,37 @@ private Q_SLOTS:
         Device device(nullptr, nullptr, kSerial);
         const KorvanZizoActionExecutor executor(&device, QString(), nullptr);
         verifyPlainFailure(executor.execute(requestOf(kind)), QStringLiteral("Device controller is null"));
+    }
+
+    // A control channel without a picture yet: nothing to scale ratios with.
+    void controllerWithoutFrameSize()
+    {
+        FakeAdb adb;
+        ControlSocketPeer peer;
+        QVERIFY(peer.listenLocal());
+        Device device(nullptr, nullptr, kSerial);
+        auto *socket = new QTcpSocket(&device);
+        socket->connectToHost(QHostAddress::LocalHost, peer.serverPort());
+        QVERIFY(socket->waitForConnected(DeviceTest::kWaitMs));
+        QVERIFY(peer.waitForAccepted(DeviceTest::kWaitMs));
+        device.setController(new Controller(&device, socket));
+        const KorvanZizoActionExecutor executor(&device, QString(), nullptr);
+        for (quint32 kind : {2u, 3u, 4u, 5u}) {
+            KorvanZizoActionRequest request = requestOf(kind);
+            request.position = QPointF(0.5, 0.5);
+            verifyPlainFailure(executor.execute(request), QStringLiteral("Device frame size is not available"));
+        }
+        QCOMPARE(executor.tapFramePoint(QPoint(1, 1), QSize(0, 10), 1, false).error,
+                 QStringLiteral("Device frame size is not available"));
+
+        // The app cursor moves without a picture: it lives in view ratios.
+        KorvanZizoActionRequest cursor = requestOf(1);
+        cursor.position = QPointF(0.25, 0.75);
+        const KorvanZizoActionResult moved = executor.execute(cursor);
+        QVERIFY2(moved.success, qPrintable(moved.error));
+        QCOMPARE(moved.output, (QJsonObject{{"position", QJsonObject{{"x", 0.25}, {"y", 0.75}}}}));
+        QCOMPARE(moved.elapsedMs, 0);
+        QVERIFY(peer.messages().isEmpty());
     }
 
     void httpAndSpeechResultsPassThrough()
