@@ -7,7 +7,7 @@
 #include "automation/runner/IdleNavigationMapNavigator.h"
 #include "automation/runner/KorvanZizoActionExecutor.h"
 #include "device/control/Controller.h"
-#include "device/session/DeviceTestSupport.h"
+#include "support/DeviceTestSupport.h"
 #include "device/session/Device.h"
 #include "support/ControlSocketPeer.h"
 #include "support/KorvanGuiTestMain.h"

@@ -5,7 +5,7 @@
 #include "ScriptedNavigator.h"
 #include "automation/runner/KorvanZizoActionExecutor.h"
 #include "device/control/Controller.h"
-#include "device/session/PhoneSession.h"
+#include "support/PhoneSession.h"
 #include "support/KorvanGuiTestMain.h"
 
 #include <QtConcurrent/QtConcurrentRun>

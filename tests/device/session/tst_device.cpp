@@ -8,7 +8,7 @@
 #include "device/scrcpy/ScrcpyServer.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
-#include "PhoneSession.h"
+#include "support/PhoneSession.h"
 #include "app/KorvanLogging.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/LogCapture.h"

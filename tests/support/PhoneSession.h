@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DeviceTestSupport.h"
 #include "device/session/Device.h"
+#include "support/DeviceTestSupport.h"
 #include "support/fake_scrcpy_server/FakeScrcpyPhone.h"
 
 #include <QtCore/QByteArray>
@@ -9,7 +9,7 @@
 #include <QtTest/QTest>
 
 // One phone behind the fake adb with the phone-side server stand-in, its
-// Device and what the views saw, for the session tests.
+// Device and what the views saw, for the session and Zizo action tests.
 namespace DeviceTest {
 
 // The stand-in's 1080 x 2400 screen at the grid's maximum size of 280, both
