@@ -105,6 +105,8 @@ KorvanZizoActionResult skippedResult(const QJsonObject &output)
 struct KorvanZizoActionExecutor::DeviceFacts
 {
     bool present = false;
+    bool hasController = false;
+    // Dereferenced only on the device's thread, which owns the controller.
     QPointer<Controller> controller;
     QString serial;
     QSize frameSize{-1, -1};
@@ -117,7 +119,7 @@ QString gestureCheck(const KorvanZizoActionExecutor::DeviceFacts &facts)
 {
     if (!facts.present)
         return kDeviceNull;
-    if (!facts.controller)
+    if (!facts.hasController)
         return kControllerNull;
     if (!frameSizeUsable(facts.frameSize))
         return kFrameSizeUnavailable;
@@ -221,6 +223,7 @@ KorvanZizoActionExecutor::DeviceFacts KorvanZizoActionExecutor::readDevice(bool 
             return;
         facts.present = true;
         facts.controller = device->controller();
+        facts.hasController = facts.controller != nullptr;
         facts.serial = device->adbConnectionSerial().trimmed();
         if (withFrameSize)
             facts.frameSize = deviceFrameSize(device);
@@ -268,11 +271,10 @@ KorvanZizoActionResult KorvanZizoActionExecutor::setCursorPosition(const KorvanZ
     const DeviceFacts facts = readDevice(false);
     if (!facts.present)
         return actionFailure(kDeviceNull);
-    if (!facts.controller)
+    if (!facts.hasController)
         return actionFailure(kControllerNull);
     bool updated = false;
-    Controller *controller = facts.controller.data();
-    runOnObjectThread(controller, [&] {
+    runOnObjectThread(m_deviceContext, [&] {
         if (facts.controller)
             updated = facts.controller->setKorvanCursorPosition(request.position.x(), request.position.y(), true);
     });
@@ -342,13 +344,12 @@ KorvanZizoActionResult KorvanZizoActionExecutor::tapFramePoint(const QPoint &poi
     QElapsedTimer timer;
     timer.start();
     const qint64 holdMs = pressMs < 1 ? qint64(randomTapHoldMs()) : pressMs;
-    Controller *controller = facts.controller.data();
     const QPointer<Controller> guard = facts.controller;
     const double width = frameSize.width();
     const double height = frameSize.height();
 
     if (showGestures) {
-        runOnObjectThread(controller, [&] {
+        runOnObjectThread(m_deviceContext, [&] {
             if (guard)
                 Q_EMIT guard->zizoGestureFeedbackTriggered(kFeedbackTap, point.x() / width, point.y() / height,
                                                            point.x() / width, point.y() / height, holdMs);
@@ -356,7 +357,7 @@ KorvanZizoActionResult KorvanZizoActionExecutor::tapFramePoint(const QPoint &poi
     }
     const auto touch = [&](int eventType, int buttons) {
         bool sent = false;
-        runOnObjectThread(controller, [&] {
+        runOnObjectThread(m_deviceContext, [&] {
             if (!guard)
                 return;
             if (eventType == kControllerEventPress)
@@ -374,7 +375,7 @@ KorvanZizoActionResult KorvanZizoActionExecutor::tapFramePoint(const QPoint &poi
     };
     if (!touch(kControllerEventPress, kLeftButton))
         return actionFailure(QStringLiteral("Zizo tap DOWN could not be dispatched"));
-    holdFor(controller, holdMs);
+    holdFor(m_deviceContext, holdMs);
     if (!touch(kControllerEventRelease, 0))
         return actionFailure(QStringLiteral("Zizo tap UP could not be dispatched"));
 
@@ -464,10 +465,9 @@ KorvanZizoActionResult KorvanZizoActionExecutor::longPress(const KorvanZizoActio
     QElapsedTimer timer;
     timer.start();
     const qint64 holdMs = std::max(request.pressMs, kMinimumLongPressMs);
-    Controller *controller = facts.controller.data();
     const QPointer<Controller> guard = facts.controller;
     bool started = false;
-    runOnObjectThread(controller, [&] {
+    runOnObjectThread(m_deviceContext, [&] {
         if (!guard)
             return;
         if (request.showGestures)
@@ -478,7 +478,7 @@ KorvanZizoActionResult KorvanZizoActionExecutor::longPress(const KorvanZizoActio
     });
     if (!started)
         return actionFailure(QStringLiteral("Zizo long press could not be dispatched"));
-    holdFor(controller, holdMs);
+    holdFor(m_deviceContext, holdMs);
     return gestureDone(request.position, facts.frameSize, timer.elapsed());
 }
 
@@ -494,10 +494,9 @@ KorvanZizoActionResult KorvanZizoActionExecutor::swipeOrDrag(const KorvanZizoAct
     const qint64 totalMs = qint64(gesture.holdMs) + qint64(gesture.steps) * gesture.stepIntervalMs;
     QElapsedTimer timer;
     timer.start();
-    Controller *controller = facts.controller.data();
     const QPointer<Controller> guard = facts.controller;
     bool started = false;
-    runOnObjectThread(controller, [&] {
+    runOnObjectThread(m_deviceContext, [&] {
         if (!guard)
             return;
         if (request.showGestures)
@@ -509,7 +508,7 @@ KorvanZizoActionResult KorvanZizoActionExecutor::swipeOrDrag(const KorvanZizoAct
     if (!started)
         return actionFailure(drag ? QStringLiteral("Zizo drag could not be dispatched")
                                   : QStringLiteral("Zizo swipe could not be dispatched"));
-    holdFor(controller, totalMs);
+    holdFor(m_deviceContext, totalMs);
     return gestureDone(request.to, facts.frameSize, timer.elapsed());
 }
 

@@ -70,8 +70,8 @@ private:
 
     QPointer<Device> m_device;
     bool m_hadDevice = false;
-    // Lives on the device's thread, so calls reach that thread after the
-    // device itself is gone.
+    // Lives on the thread of the device and its controller, so calls and
+    // holds reach that thread even after the device itself is gone.
     QObject *m_deviceContext = nullptr;
     bool m_targetIsolationEnabled = false;
     std::unique_ptr<NavigationMapNavigatorInterface> m_navigator;
