@@ -223,7 +223,7 @@ void runStorage(KorvanZizoFlowCall &call, KorvanZizoNodeRun &node, int operation
         node.outcome = OutcomeSuccess;
         return;
     }
-    failNode(node, result.message.isEmpty() ? node.nodeType + QStringLiteral(" failed") : result.message);
+    failNode(node, result.error.isEmpty() ? node.nodeType + QStringLiteral(" failed") : result.error);
 }
 
 } // namespace

@@ -79,7 +79,7 @@ struct KorvanZizoNavigationSafety
     bool blocked = false;
     int reason = None;
     QPointF projectedMapPosition;
-    bool hasProjectedMapPosition = false;
+    bool projectedMapPositionValid = false;
 };
 
 // One detection request: the best candidate's values, the searched region
@@ -193,20 +193,20 @@ struct KorvanZizoUiFindResult
 // One action on a phone requested by a node.
 struct KorvanZizoActionRequest
 {
-    int kind = 0;
-    int routerCommand = 0;
+    quint32 kind = 0;
+    int routerOperation = 0;
     QString mapId;
     QJsonObject stuckRecovery;
     QJsonObject stuckDetection;
     QPointF position;
     bool visionDerived = false;
-    std::optional<NavigationIsolationTarget> isolationTarget;
-    bool hasSafetyPosition = false;
+    std::optional<NavigationIsolationTarget> target;
+    bool pauseSafetyCheck = false;
     QPointF from;
     QPointF to;
     qint64 pressMs = 0;
     qint64 durationMs = 0;
-    bool showGestures = true;
+    bool showGestures = false;
     bool stuckMonitorEnabled = false;
     qint64 stuckMonitorTimeoutMs = 2000;
     bool showNavigationOverlay = false;
@@ -225,6 +225,8 @@ struct KorvanZizoActionRequest
     QString profileName;
     bool waitUntilFinished = false;
     QString scriptName;
+    // Logged with the request; read by no action.
+    QString path;
     QString method;
     QString url;
     QString bodyType;
@@ -236,15 +238,16 @@ struct KorvanZizoActionRequest
     QJsonObject node;
 };
 
-// Outcome of an action, artifact, storage or language-model service. A blocked
-// action was skipped by a guard; its message is empty.
+// Outcome of an action, artifact, storage or language-model service. A skipped
+// action was blocked by a safety rule; its error is empty. point is the frame
+// pixel touched, in frameSize.
 struct KorvanZizoActionResult
 {
     bool success = false;
-    bool blocked = false;
-    QString message;
-    QPoint click;
-    QSize frameSize;
+    bool skipped = false;
+    QString error;
+    QPoint point;
+    QSize frameSize{-1, -1};
     QJsonObject output;
     qint64 elapsedMs = 0;
 };

@@ -251,7 +251,7 @@ QJsonObject navigationSafetyObject(const KorvanZizoNavigationSafety &safety)
         {QStringLiteral("blocked"), safety.blocked},
         {QStringLiteral("reason"), reason},
         {QStringLiteral("projectedMapPosition"),
-         safety.hasProjectedMapPosition ? QJsonValue(ratioPointObject(safety.projectedMapPosition))
+         safety.projectedMapPositionValid ? QJsonValue(ratioPointObject(safety.projectedMapPosition))
                                         : QJsonValue(QJsonValue::Null)},
     };
 }
@@ -323,8 +323,8 @@ void copyNodeOutputs(KorvanZizoNodeOutputTable &target, const KorvanZizoNodeOutp
 void applyActionResult(KorvanZizoStepDetail &step, const KorvanZizoActionResult &result)
 {
     step.clicked = result.success;
-    step.errorMessage = result.message;
-    step.click = result.click;
+    step.errorMessage = result.error;
+    step.click = result.point;
     step.frameSize = result.frameSize;
     step.actionData = result.output;
     step.metadata = result.output.value(QStringLiteral("metadata")).toObject();

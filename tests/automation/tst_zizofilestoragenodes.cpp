@@ -36,13 +36,13 @@ KorvanZizoRunner::StorageCallback storageService(const QString &databasePath, co
             QJsonValue value;
             bool found = false;
             result.success = readAutomationStorageValue(connection, request.scope, profileId, serial, request.key,
-                                                        &value, &found, &result.message);
+                                                        &value, &found, &result.error);
             output.insert("exists", found);
             if (found)
                 output.insert("value", value);
         } else {
             result.success = writeAutomationStorageValue(connection, request.scope, profileId, serial, request.key,
-                                                         request.value, &result.message);
+                                                         request.value, &result.error);
             output.insert("stored", true);
             output.insert("value", request.value);
         }
@@ -331,10 +331,10 @@ private Q_SLOTS:
         QCOMPARE(requests.first().value, QJsonValue(QJsonArray{1}));
         QCOMPARE(requests.first().node.value("id"), QJsonValue("keep"));
 
-        answer.message = QStringLiteral("failed to open automation storage database: disk gone");
+        answer.error = QStringLiteral("failed to open automation storage database: disk gone");
         answer.output = QJsonObject{{"partial", true}};
         run = runNodes(R"({"type": "storage.get", "params": {"key": "k"}})", runner);
-        QCOMPARE(run.error, answer.message);
+        QCOMPARE(run.error, answer.error);
         QCOMPARE(run.data, answer.output);
         QCOMPARE(requests.last().operation, int(KorvanZizoStorageRequest::Get));
         QCOMPARE(requests.last().value, QJsonValue(QJsonValue::Null));

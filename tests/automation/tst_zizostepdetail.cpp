@@ -163,7 +163,7 @@ private Q_SLOTS:
         step.assetName = "coin";
         step.navigationSafety.blocked = true;
         step.navigationSafety.reason = KorvanZizoNavigationSafety::ForbiddenZone;
-        step.navigationSafety.hasProjectedMapPosition = true;
+        step.navigationSafety.projectedMapPositionValid = true;
         step.navigationSafety.projectedMapPosition = QPointF(0.5, 0.25);
         const QJsonObject detected = stepDetailOutput(step);
         QCOMPARE(detected["best"].toObject()["modelId"], QJsonValue("m"));
@@ -244,12 +244,12 @@ private Q_SLOTS:
         KorvanZizoStepDetail step = stepOfType("app.open");
         KorvanZizoActionResult action;
         action.success = true;
-        action.message = "done";
-        action.click = QPoint(3, 4);
+        action.error = "done";
+        action.point = QPoint(3, 4);
         action.frameSize = QSize(10, 20);
         action.output = QJsonObject{{"packageName", "com.x"}, {"metadata", QJsonObject{{"k", 1}}}};
         action.elapsedMs = 42;
-        action.blocked = true;
+        action.skipped = true;
         applyActionResult(step, action);
         QVERIFY(step.clicked);
         QCOMPARE(step.errorMessage, QStringLiteral("done"));

@@ -8,7 +8,7 @@ namespace KorvanZizo {
 inline KorvanZizoActionResult actionFailure(const QString &message)
 {
     KorvanZizoActionResult result;
-    result.message = message;
+    result.error = message;
     return result;
 }
 

@@ -234,13 +234,13 @@ KorvanZizoActionResult executeHttpRequest(const KorvanZizoActionRequest &request
     result.output = outputObject(exchange, ok, method, url, bodyType, request.parts.size());
     result.elapsedMs = elapsed.elapsed();
     if (exchange.timedOut)
-        result.message = QStringLiteral("http.request timed out after %1 ms").arg(limitMs);
+        result.error = QStringLiteral("http.request timed out after %1 ms").arg(limitMs);
     else if (exchange.bodyTooLarge)
-        result.message = QStringLiteral("http.request response body exceeds 16 MiB");
+        result.error = QStringLiteral("http.request response body exceeds 16 MiB");
     else if (exchange.networkFailed)
-        result.message = withoutUserInfo(exchange.errorString, url);
+        result.error = withoutUserInfo(exchange.errorString, url);
     else if (!ok)
-        result.message = QStringLiteral("http.request returned HTTP %1").arg(exchange.statusCode);
+        result.error = QStringLiteral("http.request returned HTTP %1").arg(exchange.statusCode);
     return result;
 }
 

@@ -260,7 +260,7 @@ KorvanZizoActionResult speakText(const QString &text, const QString &language)
                                               ? speechStep(text, language)
                                               : speechStepOnMainThread(app, text, language);
     KV_DEBUG(logAutomation) << "automation desktop speech" << "success" << (result.success ? "true" : "false")
-                            << "length" << text.size() << "language" << language << "error" << result.message;
+                            << "length" << text.size() << "language" << language << "error" << result.error;
     return result;
 }
 

@@ -100,7 +100,7 @@ private Q_SLOTS:
         request.timeoutMs = 300;
         const KorvanZizoActionResult result = executeHttpRequest(request);
         QVERIFY(!result.success);
-        QCOMPARE(result.message, QStringLiteral("http.request timed out after 300 ms"));
+        QCOMPARE(result.error, QStringLiteral("http.request timed out after 300 ms"));
         QVERIFY2(result.elapsedMs >= 290, qPrintable(QString::number(result.elapsedMs)));
         // The exchange was sent, so the output object is there for a failure transition.
         QCOMPARE(result.output.value(QStringLiteral("ok")), QJsonValue(false));
@@ -129,7 +129,7 @@ private Q_SLOTS:
         request.headers = {header(QStringLiteral("Authorization"), QStringLiteral("Bearer header-secret"))};
         request.timeoutMs = timeoutMs;
         const KorvanZizoActionResult result = executeHttpRequest(request);
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
 
         const QStringList lines = linesWith(log.lines(), QStringLiteral("automation http.request"));
         QCOMPARE(lines.size(), 1);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, contentType);
         const KorvanZizoActionResult result =
             executeHttpRequest(httpRequest(method, serverUrl(QStringLiteral("/ok")), bodyType, body));
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
         const RecordedHttpRequest sent = m_server.onlyRequest();
         QCOMPARE(sent.method, method.trimmed().toUpper().toLatin1());
         QCOMPARE(sent.body, sentBody);
@@ -238,10 +238,10 @@ private Q_SLOTS:
         const KorvanZizoActionResult result = executeHttpRequest(httpRequest(method, target, bodyType, body));
         QVERIFY(!result.success);
         if (message.endsWith(QLatin1String(": "))) {
-            QVERIFY2(result.message.startsWith(message) && result.message.size() > message.size(),
-                     qPrintable(result.message));
+            QVERIFY2(result.error.startsWith(message) && result.error.size() > message.size(),
+                     qPrintable(result.error));
         } else {
-            QCOMPARE(result.message, message);
+            QCOMPARE(result.error, message);
         }
         QVERIFY(result.output.isEmpty());
         QCOMPARE(result.elapsedMs, qint64(0));
@@ -282,7 +282,7 @@ private Q_SLOTS:
         request.parts = {textPart(QStringLiteral("first"), QStringLiteral("v")), bad};
         const KorvanZizoActionResult result = executeHttpRequest(request);
         QVERIFY(!result.success);
-        QCOMPARE(result.message, message);
+        QCOMPARE(result.error, message);
         QVERIFY(result.output.isEmpty());
         QCOMPARE(m_server.connectionCount(), 0);
     }
@@ -308,7 +308,7 @@ private Q_SLOTS:
         request.parts = {textPart(QStringLiteral(" a\"b\\c "), QStringLiteral("caf\u00e9")),
                          textPart(QStringLiteral("number"), 5), renamed, retyped};
         const KorvanZizoActionResult result = executeHttpRequest(request);
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
         QCOMPARE(result.output.value(QStringLiteral("request")).toObject().value(QStringLiteral("partCount")).toInt(), 4);
 
         const RecordedHttpRequest sent = m_server.onlyRequest();
@@ -339,9 +339,9 @@ private Q_SLOTS:
         const KorvanZizoActionResult result = executeHttpRequest(httpRequest(QStringLiteral("GET"), url.toString()));
         QVERIFY(!result.success);
         // The HTTP client's own description of the failure, without the user information.
-        QVERIFY2(result.message.contains(QStringLiteral("Not Found")), qPrintable(result.message));
-        QVERIFY2(!result.message.contains(QStringLiteral("pass-secret")), qPrintable(result.message));
-        QVERIFY2(!result.message.contains(QStringLiteral("ada")), qPrintable(result.message));
+        QVERIFY2(result.error.contains(QStringLiteral("Not Found")), qPrintable(result.error));
+        QVERIFY2(!result.error.contains(QStringLiteral("pass-secret")), qPrintable(result.error));
+        QVERIFY2(!result.error.contains(QStringLiteral("ada")), qPrintable(result.error));
         const QJsonObject output = result.output;
         QCOMPARE(output.value(QStringLiteral("ok")), QJsonValue(false));
         QCOMPARE(output.value(QStringLiteral("statusCode")).toInt(), 404);
@@ -373,8 +373,8 @@ private Q_SLOTS:
         m_server.answer(QStringLiteral("/body"), HttpAnswer::text(201, body));
         const KorvanZizoActionResult result =
             executeHttpRequest(httpRequest(QStringLiteral("GET"), serverUrl(QStringLiteral("/body"))));
-        QVERIFY2(result.success, qPrintable(result.message));
-        QVERIFY(result.message.isEmpty());
+        QVERIFY2(result.success, qPrintable(result.error));
+        QVERIFY(result.error.isEmpty());
         QCOMPARE(result.output.value(QStringLiteral("statusCode")).toInt(), 201);
         QCOMPARE(result.output.value(QStringLiteral("bodyText")).toString(), QString::fromUtf8(body));
         QCOMPARE(result.output.value(QStringLiteral("json")), json);
@@ -387,7 +387,7 @@ private Q_SLOTS:
         KorvanZizoActionRequest request = httpRequest(QStringLiteral("GET"), QStringLiteral("  ") + url.toString());
         request.parts = {textPart(QStringLiteral("unused"), QStringLiteral("x"))};
         const KorvanZizoActionResult result = executeHttpRequest(request);
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
         QCOMPARE(result.output.value(QStringLiteral("url")).toString(), serverUrl(QStringLiteral("/ok?page=2")));
         // Parts are counted whatever the body type.
         QCOMPARE(result.output.value(QStringLiteral("request")).toObject().value(QStringLiteral("partCount")).toInt(), 1);
@@ -400,7 +400,7 @@ private Q_SLOTS:
         m_server.answer(QStringLiteral("/new"), HttpAnswer::text(200, "moved here"));
         const KorvanZizoActionResult result =
             executeHttpRequest(httpRequest(QStringLiteral("GET"), serverUrl(QStringLiteral("/old"))));
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
         QCOMPARE(result.output.value(QStringLiteral("bodyText")).toString(), QStringLiteral("moved here"));
         QCOMPARE(m_server.requests().size(), 2);
     }
@@ -411,8 +411,8 @@ private Q_SLOTS:
             executeHttpRequest(httpRequest(QStringLiteral("POST"), serverUrl(QStringLiteral("/dropped")),
                                            QStringLiteral("text"), QStringLiteral("hello")));
         QVERIFY(!result.success);
-        QVERIFY(!result.message.isEmpty());
-        QVERIFY(!result.message.startsWith(QStringLiteral("http.request")));
+        QVERIFY(!result.error.isEmpty());
+        QVERIFY(!result.error.startsWith(QStringLiteral("http.request")));
         QCOMPARE(result.output.value(QStringLiteral("statusCode")).toInt(), 0);
         QCOMPARE(result.output.value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
     }
@@ -423,7 +423,7 @@ private Q_SLOTS:
         const KorvanZizoActionResult result =
             executeHttpRequest(httpRequest(QStringLiteral("GET"), serverUrl(QStringLiteral("/huge"))));
         QVERIFY(!result.success);
-        QCOMPARE(result.message, QStringLiteral("http.request response body exceeds 16 MiB"));
+        QCOMPARE(result.error, QStringLiteral("http.request response body exceeds 16 MiB"));
         QCOMPARE(result.output.value(QStringLiteral("ok")), QJsonValue(false));
         QCOMPARE(result.output.value(QStringLiteral("statusCode")).toInt(), 200);
         QVERIFY(result.output.value(QStringLiteral("bodyText")).toString().isEmpty());

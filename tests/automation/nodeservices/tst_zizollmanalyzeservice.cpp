@@ -129,7 +129,7 @@ private Q_SLOTS:
         const KorvanZizoActionResult result = executeLlmAnalyze(
             textRequest(QStringLiteral("Judge"), QStringLiteral("all good"), {field(QStringLiteral("status"), QStringLiteral("string"))}),
             config(provider, QStringLiteral(" some-model ")));
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
         QCOMPARE(result.elapsedMs, qint64(0));
         QCOMPARE(result.output.value(QStringLiteral("structured")).toObject(),
                  QJsonObject({{QStringLiteral("status"), QStringLiteral("OK")}}));
@@ -181,7 +181,7 @@ private Q_SLOTS:
     {
         const KorvanZizoActionResult result =
             executeLlmAnalyze(textRequest(QStringLiteral("x"), QStringLiteral("y")), config(QStringLiteral("claude")));
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
         const QJsonObject raw = result.output.value(QStringLiteral("raw")).toObject();
         QCOMPARE(raw.value(QStringLiteral("id")).toString(), QStringLiteral("msg_1"));
         QCOMPARE(raw.value(QStringLiteral("role")).toString(), QStringLiteral("assistant"));
@@ -223,7 +223,7 @@ private Q_SLOTS:
         }
         const KorvanZizoActionResult result = executeLlmAnalyze(request, settings);
         QVERIFY(!result.success);
-        QCOMPARE(result.message, message);
+        QCOMPARE(result.error, message);
         QVERIFY(result.output.isEmpty());
         QCOMPARE(m_server.connectionCount(), 0);
     }
@@ -244,7 +244,7 @@ private Q_SLOTS:
             config(QStringLiteral("openai")));
         // The nameless field stays out of the prompt and fails the node after the answer.
         QVERIFY(!result.success);
-        QCOMPARE(result.message, QStringLiteral("llm outputFields item is missing name"));
+        QCOMPARE(result.error, QStringLiteral("llm outputFields item is missing name"));
 
         const QJsonObject part = bodyOf(m_server.onlyRequest())
                                      .value(QStringLiteral("input")).toArray().first().toObject()
@@ -268,7 +268,7 @@ private Q_SLOTS:
         answerAll(QStringLiteral("{\"anything\":[1,2]}"));
         const KorvanZizoActionResult result =
             executeLlmAnalyze(textRequest(QStringLiteral("Do"), QStringLiteral("it")), config(QStringLiteral("deepseek")));
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
         const QString prompt = bodyOf(m_server.onlyRequest())
                                    .value(QStringLiteral("messages")).toArray().first().toObject()
                                    .value(QStringLiteral("content")).toString();
@@ -295,7 +295,7 @@ private Q_SLOTS:
         request.text = QStringLiteral("not used by image nodes");
         request.image = imageArtifact(QStringLiteral("shot.png"), bytes, mimeType);
         const KorvanZizoActionResult result = executeLlmAnalyze(request, config(provider));
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
 
         const QJsonObject body = bodyOf(m_server.onlyRequest());
         const QString base64 = QString::fromLatin1(bytes.toBase64());
@@ -329,7 +329,7 @@ private Q_SLOTS:
         request.mode = QLatin1String(kLlmImageAnalyzeNode);
         request.image = imageArtifact(QStringLiteral("blank.png"), QByteArray(), {});
         KorvanZizoActionResult result = executeLlmAnalyze(request, config(QStringLiteral("openai")));
-        QCOMPARE(result.message,
+        QCOMPARE(result.error,
                  QStringLiteral("llm.imageAnalyze artifact is invalid: automation artifact file is empty: blank.png"));
 
         // Past 20 MiB the file is refused before it is read (a sparse file here).
@@ -340,7 +340,7 @@ private Q_SLOTS:
         request.image = artifactToJson(artifactFromFile(big.fileName(), {}, {}));
         result = executeLlmAnalyze(request, config(QStringLiteral("claude")));
         QVERIFY(!result.success);
-        QCOMPARE(result.message, QStringLiteral("llm.imageAnalyze artifact is larger than 20 MiB: big.png"));
+        QCOMPARE(result.error, QStringLiteral("llm.imageAnalyze artifact is larger than 20 MiB: big.png"));
         QCOMPARE(m_server.connectionCount(), 0);
     }
 
@@ -360,7 +360,7 @@ private Q_SLOTS:
         const KorvanZizoActionResult result =
             executeLlmAnalyze(textRequest(QStringLiteral("x"), QStringLiteral("y")), config(QStringLiteral("openai")));
         QVERIFY(!result.success);
-        QCOMPARE(result.message, QStringLiteral("llm.textAnalyze provider request failed: HTTP 429\n") + excerpt);
+        QCOMPARE(result.error, QStringLiteral("llm.textAnalyze provider request failed: HTTP 429\n") + excerpt);
         QVERIFY(result.output.isEmpty());
         // Exactly one request: no retry.
         QCOMPARE(m_server.requests().size(), 1);
@@ -393,15 +393,15 @@ private Q_SLOTS:
             textRequest(QStringLiteral("x"), QStringLiteral("y"), {field(QStringLiteral("status"), QStringLiteral("string"))}),
             config(provider));
         if (message.isEmpty()) {
-            QVERIFY2(result.success, qPrintable(result.message));
+            QVERIFY2(result.success, qPrintable(result.error));
             return;
         }
         QVERIFY(!result.success);
         QVERIFY(result.output.isEmpty());
         if (message.endsWith(QLatin1String(": ")))
-            QVERIFY2(result.message.startsWith(message) && result.message.size() > message.size(), qPrintable(result.message));
+            QVERIFY2(result.error.startsWith(message) && result.error.size() > message.size(), qPrintable(result.error));
         else
-            QCOMPARE(result.message, message);
+            QCOMPARE(result.error, message);
     }
 
     void responseShapes()
@@ -411,11 +411,11 @@ private Q_SLOTS:
                   HttpAnswer::text(200, "not json"));
         KorvanZizoActionResult result =
             executeLlmAnalyze(textRequest(QStringLiteral("x"), QStringLiteral("y")), config(QStringLiteral("openai")));
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
         QCOMPARE(result.output.value(QStringLiteral("structured")).toObject().value(QStringLiteral("a")).toInt(), 1);
 
         result = executeLlmAnalyze(textRequest(QStringLiteral("x"), QStringLiteral("y")), config(QStringLiteral("deepseek")));
-        QCOMPARE(result.message, QStringLiteral("llm.textAnalyze provider response is not valid JSON"));
+        QCOMPARE(result.error, QStringLiteral("llm.textAnalyze provider response is not valid JSON"));
 
         // Several text blocks are joined with line feeds; other block types are skipped.
         const QJsonArray blocks{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), QStringLiteral("{\"a\":")}},
@@ -423,14 +423,14 @@ private Q_SLOTS:
                                 QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), QStringLiteral("2}")}}};
         m_server.answer(QStringLiteral("/v1/messages"), HttpAnswer::json(QJsonObject{{QStringLiteral("content"), blocks}}));
         result = executeLlmAnalyze(textRequest(QStringLiteral("x"), QStringLiteral("y")), config(QStringLiteral("claude")));
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
         QCOMPARE(result.output.value(QStringLiteral("structured")).toObject().value(QStringLiteral("a")).toInt(), 2);
         QCOMPARE(result.output.value(QStringLiteral("finishReason")).toString(), QString());
 
         m_server.answer(QStringLiteral("/v1/chat/completions"),
                         HttpAnswer::json(QJsonObject{{QStringLiteral("choices"), QJsonArray()}}));
         result = executeLlmAnalyze(textRequest(QStringLiteral("x"), QStringLiteral("y")), config(QStringLiteral("deepseek")));
-        QCOMPARE(result.message, QStringLiteral("llm.textAnalyze returned empty content"));
+        QCOMPARE(result.error, QStringLiteral("llm.textAnalyze returned empty content"));
     }
 
     void fieldTypes_data()
@@ -489,14 +489,14 @@ private Q_SLOTS:
         KorvanZizoLlmRuntimeConfig settings = config(QStringLiteral("openai"));
         settings.timeoutMs = 500;
         KorvanZizoActionResult result = executeLlmAnalyze(textRequest(QStringLiteral("x"), QStringLiteral("y")), settings);
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
 
         m_server.answer(QStringLiteral("/v1/responses"), HttpAnswer::neverAnswer());
         QElapsedTimer clock;
         clock.start();
         result = executeLlmAnalyze(textRequest(QStringLiteral("x"), QStringLiteral("y")), settings);
         QVERIFY(!result.success);
-        QCOMPARE(result.message, QStringLiteral("llm.textAnalyze timed out after 1000 ms"));
+        QCOMPARE(result.error, QStringLiteral("llm.textAnalyze timed out after 1000 ms"));
         QVERIFY2(clock.elapsed() >= 990, qPrintable(QString::number(clock.elapsed())));
     }
 
@@ -519,14 +519,14 @@ private Q_SLOTS:
         KorvanTest::LogCapture log;
         KorvanZizoActionResult result =
             executeLlmAnalyze(textRequest(QStringLiteral("x"), QStringLiteral("y")), config(QStringLiteral("claude")));
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
         // A provider that echoes the key in its error body.
         m_server.answer(QStringLiteral("/v1/messages"),
                         HttpAnswer::text(401, "invalid x-api-key: " + kApiKey.toUtf8()));
         result = executeLlmAnalyze(textRequest(QStringLiteral("x"), QStringLiteral("y")), config(QStringLiteral("claude")));
         QVERIFY(!result.success);
-        QVERIFY2(!result.message.contains(kApiKey), qPrintable(result.message));
-        QVERIFY(result.message.endsWith(QStringLiteral("invalid x-api-key: <redacted>")));
+        QVERIFY2(!result.error.contains(kApiKey), qPrintable(result.error));
+        QVERIFY(result.error.endsWith(QStringLiteral("invalid x-api-key: <redacted>")));
 
         const QStringList lines = log.lines();
         QVERIFY(!lines.isEmpty());
@@ -554,12 +554,12 @@ private Q_SLOTS:
         KorvanZizoActionResult result =
             executeLlmAnalyze(textRequest(QStringLiteral("x"), QStringLiteral("y")), config(QStringLiteral("openai")));
         QVERIFY(!result.success);
-        QVERIFY(!result.message.isEmpty());
-        QVERIFY(!result.message.startsWith(QStringLiteral("llm.")));
+        QVERIFY(!result.error.isEmpty());
+        QVERIFY(!result.error.startsWith(QStringLiteral("llm.")));
 
         m_server.answer(QStringLiteral("/v1/responses"), HttpAnswer::text(200, QByteArray(17 * 1024 * 1024, ' ')));
         result = executeLlmAnalyze(textRequest(QStringLiteral("x"), QStringLiteral("y")), config(QStringLiteral("openai")));
-        QCOMPARE(result.message, QStringLiteral("llm.textAnalyze provider response exceeds 16 MiB"));
+        QCOMPARE(result.error, QStringLiteral("llm.textAnalyze provider response exceeds 16 MiB"));
     }
 };
 

@@ -30,14 +30,14 @@ private Q_SLOTS:
 
         const KorvanZizoActionResult result = speakText(QStringLiteral("Korvan speech check"), QString());
         qInfo() << "engines" << engines << "languages" << values << "speakText success" << result.success
-                << "message" << result.message << "output" << result.output;
+                << "message" << result.error << "output" << result.output;
         if (engines.isEmpty()) {
             QCOMPARE(values, QStringList({"zh-CN"}));
-            QCOMPARE(result.message, QStringLiteral("Text-to-speech engine is not available"));
+            QCOMPARE(result.error, QStringLiteral("Text-to-speech engine is not available"));
         } else if (result.success) {
             QVERIFY(values.contains(result.output.value(QStringLiteral("language")).toString()));
         } else {
-            QVERIFY(!result.message.isEmpty());
+            QVERIFY(!result.error.isEmpty());
         }
     }
 };

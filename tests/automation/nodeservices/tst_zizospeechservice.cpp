@@ -75,7 +75,7 @@ KORVAN_SCENARIO(speakDuringTeardown)
     QThreadPool::globalInstance()->start([] {
         started.release();
         const KorvanZizoActionResult result = speakText(QStringLiteral("hello"), QStringLiteral("en-US"));
-        std::printf("speech result: %s\n", qPrintable(result.message));
+        std::printf("speech result: %s\n", qPrintable(result.error));
         std::fflush(stdout);
     });
     started.acquire();
@@ -94,7 +94,7 @@ KORVAN_SCENARIO(speakAfterQuit)
     QThreadPool::globalInstance()->start([&] {
         const KorvanZizoActionResult result = speakText(QStringLiteral("hello"), QStringLiteral("en-US"));
         QMutexLocker locker(&mutex);
-        message = result.message;
+        message = result.error;
     });
     if (!QThreadPool::globalInstance()->waitForDone(KorvanTest::scaledMs(10000)))
         return 2;
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(valuesOf(speechLanguageOptions()), QStringList({"de-DE", "fr-FR"}));
         QCOMPARE(defaultSpeechLanguage(), QStringLiteral("de-DE"));
         const KorvanZizoActionResult result = speakText(QStringLiteral("Hallo"), QStringLiteral("  "));
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
         QCOMPARE(result.output.value(QStringLiteral("language")).toString(), QStringLiteral("de-DE"));
         QCOMPARE(platform->engine()->currentLocaleCode(), QStringLiteral("de-DE"));
     }
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(defaultSpeechLanguage(), QStringLiteral("zh-CN"));
         const KorvanZizoActionResult result = speakText(QStringLiteral("hi"), QString());
         QVERIFY(!result.success);
-        QCOMPARE(result.message, QStringLiteral("Text-to-speech engine is not available"));
+        QCOMPARE(result.error, QStringLiteral("Text-to-speech engine is not available"));
         QVERIFY(result.output.isEmpty());
         QCOMPARE(platform->enginesMade(), 0);
     }
@@ -189,12 +189,12 @@ private Q_SLOTS:
         const KorvanZizoActionResult result = speakText(QStringLiteral("Bonjour"), language);
         if (!error.isEmpty()) {
             QVERIFY(!result.success);
-            QCOMPARE(result.message, error);
+            QCOMPARE(result.error, error);
             QVERIFY(result.output.isEmpty());
             QVERIFY(platform->engine()->spoken().isEmpty());
             return;
         }
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
         QCOMPARE(result.output.value(QStringLiteral("locale")).toString(), locale);
         QCOMPARE(result.output.value(QStringLiteral("language")).toString(), reported);
         QCOMPARE(platform->engine()->currentLocaleCode(), locale);
@@ -205,11 +205,11 @@ private Q_SLOTS:
     {
         const auto platform = install(defaultScript());
         KorvanZizoActionResult result = speakText(QStringLiteral("  \n\t"), QStringLiteral("en-US"));
-        QCOMPARE(result.message, QStringLiteral("audio.speak text is empty"));
+        QCOMPARE(result.error, QStringLiteral("audio.speak text is empty"));
         QCOMPARE(platform->enginesMade(), 0);
 
         result = speakText(QStringLiteral(" hi "), QStringLiteral("en-US"));
-        QVERIFY2(result.success, qPrintable(result.message));
+        QVERIFY2(result.success, qPrintable(result.error));
         QCOMPARE(result.output, QJsonObject({{QStringLiteral("text"), QStringLiteral(" hi ")},
                                              {QStringLiteral("length"), 4},
                                              {QStringLiteral("spoken"), true},
@@ -232,7 +232,7 @@ private Q_SLOTS:
 
         result = speakText(QStringLiteral("Hello"), QStringLiteral("en-US"));
         QVERIFY(!result.success);
-        QCOMPARE(result.message, QStringLiteral("Text-to-speech voice is not available for language: en-US"));
+        QCOMPARE(result.error, QStringLiteral("Text-to-speech voice is not available for language: en-US"));
     }
 
     void engineInErrorState_data()
@@ -252,7 +252,7 @@ private Q_SLOTS:
         const auto platform = install(script);
         const KorvanZizoActionResult result = speakText(QStringLiteral("hi"), QString());
         QVERIFY(!result.success);
-        QCOMPARE(result.message, message);
+        QCOMPARE(result.error, message);
         QVERIFY(platform->engine()->spoken().isEmpty());
     }
 
@@ -275,8 +275,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(([&] { QMutexLocker locker(&mutex); return results.size() == 2; }()),
                                  KorvanTest::scaledMs(5000));
         QMutexLocker locker(&mutex);
-        QVERIFY2(results.at(0).success, qPrintable(results.at(0).message));
-        QVERIFY2(results.at(1).success, qPrintable(results.at(1).message));
+        QVERIFY2(results.at(0).success, qPrintable(results.at(0).error));
+        QVERIFY2(results.at(1).success, qPrintable(results.at(1).error));
         QCOMPARE(results.at(1).output.value(QStringLiteral("locale")).toString(), QStringLiteral("fr-FR"));
         QVERIFY(worker && worker != QThread::currentThread());
         QCOMPARE(platform->engine()->touchingThreads(), QSet<QThread *>({QCoreApplication::instance()->thread()}));

@@ -8,7 +8,7 @@
 #include "device/scrcpy/ScrcpyServer.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
-#include "PhoneSession.h"
+#include "support/PhoneSession.h"
 #include "app/KorvanLogging.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/LogCapture.h"
@@ -36,34 +36,6 @@ extern "C" {
 namespace {
 
 using namespace DeviceTest;
-
-// The touches the phone received: action, pointer, point and frame size.
-struct PhoneTouch
-{
-    int action;
-    quint64 pointer;
-    int x, y, width, height;
-};
-
-QList<PhoneTouch> phoneTouches(const FakeScrcpyPhone &phone)
-{
-    QList<PhoneTouch> touches;
-    for (const QJsonObject &message : phone.controlMessages()) {
-        if (message.value("type").toInt() != 2)
-            continue;
-        const QByteArray b = QByteArray::fromHex(message.value("hex").toString().toLatin1());
-        if (b.size() < 22)
-            continue;
-        auto u = [&b](int at, int n) {
-            quint64 v = 0;
-            for (int i = 0; i < n; ++i)
-                v = (v << 8) | quint8(b.at(at + i));
-            return v;
-        };
-        touches << PhoneTouch{int(b.at(1)), u(2, 8), int(u(10, 4)), int(u(14, 4)), int(u(18, 2)), int(u(20, 2))};
-    }
-    return touches;
-}
 
 } // namespace
 

@@ -3,7 +3,7 @@
 // thread, typed command lines, the move between USB and Wi-Fi and the
 // package list on demand. The fake adb's call log is the oracle of what ran.
 
-#include "DeviceTestSupport.h"
+#include "support/DeviceTestSupport.h"
 #include "device/adb/AdbCommandLines.h"
 #include "device/session/Device.h"
 #include "support/KorvanGuiTestMain.h"

@@ -4,7 +4,7 @@
 // the root warning and the user's answer to it, turning adb root off, the
 // messages for refused text input, and the agent tunnel restore.
 
-#include "PhoneSession.h"
+#include "support/PhoneSession.h"
 #include "app/KorvanLogging.h"
 #include "device/adb/AdbDeviceQueries.h"
 #include "device/control/ControlMsg.h"

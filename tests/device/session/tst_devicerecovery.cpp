@@ -3,7 +3,7 @@
 // options after an encoder rejected the configured ones (and the record that
 // retry leaves), and whether a phone whose server ended is still listed.
 
-#include "PhoneSession.h"
+#include "support/PhoneSession.h"
 #include "app/DeviceSettings.h"
 #include "app/KorvanLogging.h"
 #include "device/adb/AdbDeviceQueries.h"

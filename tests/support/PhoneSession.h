@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DeviceTestSupport.h"
 #include "device/session/Device.h"
+#include "support/DeviceTestSupport.h"
 #include "support/fake_scrcpy_server/FakeScrcpyPhone.h"
 
 #include <QtCore/QByteArray>
@@ -9,7 +9,7 @@
 #include <QtTest/QTest>
 
 // One phone behind the fake adb with the phone-side server stand-in, its
-// Device and what the views saw, for the session tests.
+// Device and what the views saw, for the session and Zizo action tests.
 namespace DeviceTest {
 
 // The stand-in's 1080 x 2400 screen at the grid's maximum size of 280, both
@@ -51,6 +51,34 @@ inline void addDeviceList(FakeAdb &adb)
     adb.on({"devices", "-l"}, QStringLiteral("List of devices attached\n%1            device usb:1-1.4 "
                                              "product:dm3qxeea model:SM_S918B device:dm3q transport_id:3\n")
                                   .arg(QLatin1String(kSerial)));
+}
+
+// The touches the phone received: action, pointer, point and frame size.
+struct PhoneTouch
+{
+    int action;
+    quint64 pointer;
+    int x, y, width, height;
+};
+
+inline QList<PhoneTouch> phoneTouches(const FakeScrcpyPhone &phone)
+{
+    QList<PhoneTouch> touches;
+    for (const QJsonObject &message : phone.controlMessages()) {
+        if (message.value("type").toInt() != 2)
+            continue;
+        const QByteArray b = QByteArray::fromHex(message.value("hex").toString().toLatin1());
+        if (b.size() < 22)
+            continue;
+        auto u = [&b](int at, int n) {
+            quint64 v = 0;
+            for (int i = 0; i < n; ++i)
+                v = (v << 8) | quint8(b.at(at + i));
+            return v;
+        };
+        touches << PhoneTouch{int(b.at(1)), u(2, 8), int(u(10, 4)), int(u(14, 4)), int(u(18, 2)), int(u(20, 2))};
+    }
+    return touches;
 }
 
 struct PhoneSession
