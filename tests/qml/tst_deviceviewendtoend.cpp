@@ -1,7 +1,7 @@
 // A device card with a real phone session end to end: the fake adb, the
 // phone-side server stand-in sending four colours, the real Device and its
 // decoder, and the card drawing the picture in a real window.
-#include "../device/session/PhoneSession.h"
+#include "support/PhoneSession.h"
 #include "../device/video/VideoTestFrames.h"
 #include "app/AppConfig.h"
 #include "qml/KorvanQmlRegistration.h"

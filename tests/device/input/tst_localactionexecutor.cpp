@@ -7,7 +7,7 @@
 #include "device/session/Device.h"
 #include "device/session/InputRouter.h"
 #include "device/session/LocalActionExecutor.h"
-#include "device/session/PhoneSession.h"
+#include "support/PhoneSession.h"
 #include "support/KorvanGuiTestMain.h"
 
 #include <QtCore/QEvent>
