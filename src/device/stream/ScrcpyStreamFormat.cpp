@@ -164,7 +164,7 @@ qsizetype PacketBuffer::append(QByteArrayView bytes)
 char *PacketBuffer::reserveForWrite(qsizetype n)
 {
     Q_ASSERT(n >= 0 && n <= room());
-    compact();
+    compact(n);
     const qsizetype oldSize = m_data.size();
     m_data.resize(oldSize + n);
     m_pendingWrite = n;
@@ -182,16 +182,26 @@ void PacketBuffer::consume(qsizetype n)
 {
     m_offset += qBound(qsizetype(0), n, size());
     if (m_offset == m_data.size()) {
-        m_data.clear();
+        // The allocation stays for the next bytes: pictures arrive one after
+        // another, each read out whole, and a new one each time would cost an
+        // allocation (and for large pictures a mapping) per picture.
+        m_data.truncate(0);
         m_offset = 0;
     }
 }
 
-void PacketBuffer::compact()
+void PacketBuffer::compact(qsizetype incoming)
 {
-    if (m_offset == 0)
+    // Moving the unread bytes to the front costs as much as they are long:
+    // done only once at least as many bytes have been read out, each byte is
+    // moved a bounded number of times however the reads and pulls interleave.
+    // A write that would outgrow the allocation compacts first instead, so
+    // the array never grows to hold bytes already read out.
+    if (m_offset == 0 || (m_offset < size() && m_data.size() + incoming <= m_data.capacity()))
         return;
-    m_data.remove(0, m_offset);
+    const qsizetype unread = size();
+    std::memmove(m_data.data(), m_data.constData() + m_offset, size_t(unread));
+    m_data.truncate(unread);
     m_offset = 0;
 }
 

@@ -122,7 +122,7 @@ public:
     void consume(qsizetype n);
 
 private:
-    void compact();
+    void compact(qsizetype incoming);
 
     qsizetype m_cap;
     QByteArray m_data;
