@@ -156,8 +156,9 @@ Item {
             width: gridView.cellWidth
             height: gridView.cellHeight
             z: dragged ? 100 : 0
+            // The cards of the two phones in flight hide under their pictures.
             opacity: root.pendingSwap !== null
-                     && (index === root.pendingSwap.fromIndex || index === root.pendingSwap.toIndex) ? 0 : 1
+                     && (device === root.pendingSwap.fromDevice || device === root.pendingSwap.toDevice) ? 0 : 1
 
             Behavior on x {
                 enabled: root.reorderDragActive && !cell.dragged

@@ -327,6 +327,18 @@ Item {
             grid.swapPreviewOverlay = overlay
             verify(grid.swapDeviceWithAnimation(0, 2))
             data.meanwhile(testCase)
+            // The hidden cards are those of the two phones in flight, wherever they stand.
+            tryVerify(function() {
+                for (let row = 0; row < grid.gridView.count; ++row) {
+                    const cell = grid.gridView.itemAtIndex(row)
+                    if (!cell)
+                        return false
+                    const flying = cell.device === phones[0] || cell.device === phones[2]
+                    if (cell.opacity !== (flying ? 0 : 1))
+                        return false
+                }
+                return true
+            }, GridTest.timeFactorMs, "only the flying phones' cards hidden")
             overlay.animationFinished(0, 2)
             compare(GridTest.serials(group), data.expected)
             verify(!grid.swapAnimationRunning)
