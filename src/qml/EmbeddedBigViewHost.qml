@@ -184,7 +184,14 @@ Item {
                     return slot.valueOr(slot.contextGroup, "groupControlMode",
                                         slot.valueOr(slot.contextGroup, "groupControlActive", false))
                 })
-                Qt.callLater(slot.place)
+                placeTimer.start()
+            }
+
+            // Placed once the overlay has its size, after its creation completes.
+            Timer {
+                id: placeTimer
+                interval: 0
+                onTriggered: slot.place()
             }
 
             function place() {

@@ -29,7 +29,7 @@ KVWindow {
     property int revision: 0
 
     width: 520
-    height: 560
+    height: 720
     minimumWidth: 440
     minimumHeight: 420
     title: qsTr("Human-like Input Settings")

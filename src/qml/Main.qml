@@ -19,8 +19,6 @@ ApplicationWindow {
     // Hourly refresh of the application information while signed in.
     property bool appInfoPollingActive: UserSession.isLoggedIn
     property int appInfoRefreshIntervalMs: 3600000
-    property bool offerLegacyData: true
-    property bool restoreGeometryOnLoad: true
 
     readonly property alias deviceGroupManager: groupManager
     readonly property alias shortcutManager: appShortcutManager
@@ -34,7 +32,8 @@ ApplicationWindow {
     // The drawer: shown or not, pinned beside the device area or over it.
     property bool deviceDrawerPinned: AppConfig.getAppSetting("deviceDrawerPinned", "true") === "true"
     property int deviceDrawerWidth: clampDrawerWidth(parseInt(AppConfig.getAppSetting("deviceDrawerWidth", "300"), 10))
-    property bool deviceDrawerExpanded: deviceDrawerPinned
+    // Shown at start when pinned; pinning later does not show or hide it.
+    property bool deviceDrawerExpanded: false
     readonly property int deviceDrawerMinimumWidth: 220
     readonly property int deviceDrawerMaximumWidth: 600
 
@@ -143,7 +142,7 @@ ApplicationWindow {
     }
 
     function offerLegacyDataOnce() {
-        if (offerLegacyData && AppConfig.hasLegacyDesktopPaths())
+        if (AppConfig.hasLegacyDesktopPaths())
             legacyDialog.open()
     }
 
@@ -161,14 +160,11 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
-        if (restoreGeometryOnLoad) {
-            restoreGeometry()
-            visible = true
-            if (AppConfig.getAppSetting("mainWindowMaximized", "false") === "true")
-                showMaximized()
-        } else {
-            visible = true
-        }
+        deviceDrawerExpanded = deviceDrawerPinned
+        restoreGeometry()
+        visible = true
+        if (AppConfig.getAppSetting("mainWindowMaximized", "false") === "true")
+            showMaximized()
         AppConfig.getAppInfoFromServer()
         offerLegacyDataOnce()
     }
@@ -414,7 +410,6 @@ ApplicationWindow {
         objectName: "deviceArea"
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        anchors.right: parent.right
         x: mainWindow.deviceDrawerExpanded && mainWindow.deviceDrawerPinned ? deviceDrawer.width : 0
         width: parent.width - x
 

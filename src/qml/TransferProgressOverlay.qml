@@ -13,7 +13,7 @@ KVModalDialog {
     property string detailText: ""
     property bool inProgress: false
     property bool succeeded: false
-    property double _startedAt: 0
+    property bool _holding: false
     property var _pending: null
 
     dialogWidth: 380
@@ -28,8 +28,9 @@ KVModalDialog {
         inProgress = true
         succeeded = false
         _pending = null
-        holdTimer.stop()
-        _startedAt = Date.now()
+        _holding = minimumShowMs > 0
+        if (_holding)
+            holdTimer.restart()
         open()
     }
 
@@ -43,11 +44,8 @@ KVModalDialog {
     }
 
     function _deliver(success, message) {
-        const remaining = minimumShowMs - (Date.now() - _startedAt)
-        if (remaining > 0) {
+        if (_holding) {
             _pending = { success: success, message: message }
-            holdTimer.interval = remaining
-            holdTimer.restart()
             return
         }
         _show(success, message)
@@ -63,9 +61,12 @@ KVModalDialog {
         _deliver(false, message)
     }
 
+    // Qt's timers run on the monotonic clock.
     Timer {
         id: holdTimer
+        interval: overlay.minimumShowMs
         onTriggered: {
+            overlay._holding = false
             const pending = overlay._pending
             overlay._pending = null
             if (pending)
