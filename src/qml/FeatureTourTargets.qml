@@ -24,7 +24,8 @@ QtObject {
     function registerTarget(key, item) {
         if (!key || !item)
             return
-        const list = _targets[key] || []
+        // Controls destroyed without unregistering read as null: drop them.
+        const list = (_targets[key] || []).filter(function(entry) { return !!entry })
         if (list.indexOf(item) >= 0)
             return
         list.push(item)

@@ -216,6 +216,23 @@ ApplicationWindow {
         function onRevisionChanged() { Qt.callLater(mainWindow.maybeStartFeatureTour) }
     }
 
+    component DrawerTabButton: TabButton {
+        id: tab
+        implicitHeight: 28
+        contentItem: Text {
+            text: tab.text
+            color: tab.checked ? Theme.textOnAccent : Theme.textSecondary
+            font.pixelSize: 13
+            font.bold: tab.checked
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            radius: 5
+            color: tab.checked ? Theme.accentPrimary : tab.hovered ? Theme.surfaceInteractive : Theme.surfaceSubtle
+        }
+    }
+
     // The one group of top-bar menus: opening one closes the other.
     QtObject {
         id: barMenuGroup
@@ -335,8 +352,9 @@ ApplicationWindow {
                     id: drawerTabs
                     objectName: "drawerTabs"
                     Layout.fillWidth: true
-                    TabButton { text: qsTr("Local") }
-                    TabButton {
+                    background: Item { }
+                    DrawerTabButton { text: qsTr("Local") }
+                    DrawerTabButton {
                         text: qsTr("Remote")
                         visible: mainWindow.remoteDevicePageComponent !== null
                         width: visible ? implicitWidth : 0

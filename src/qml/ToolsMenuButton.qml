@@ -71,6 +71,8 @@ MenuButton {
                 }
             }
         }
+        // Takes the height the other column adds, so the entries stay together.
+        Item { Layout.fillHeight: true }
     }
 
     popupContent: Component {

@@ -128,6 +128,17 @@ private:
 
     QObject *windowObject(const QString &name) const { return m_window->findChild<QObject *>(name); }
 
+    // Loads the main window and shows one of its windows; null when either fails.
+    QQuickWindow *presentWindow(const QString &name)
+    {
+        if (!load())
+            return nullptr;
+        auto *window = qobject_cast<QQuickWindow *>(windowObject(name));
+        if (!window || !QMetaObject::invokeMethod(window, "present") || !QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        return window;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -361,11 +372,8 @@ private Q_SLOTS:
     // Every control of the settings window writes its key, and reads it back.
     void settingsWindowControlsWriteAndReadBack()
     {
-        QVERIFY(load());
-        auto *window = qobject_cast<QQuickWindow *>(windowObject(QStringLiteral("settingsWindow")));
+        QQuickWindow *window = presentWindow(QStringLiteral("settingsWindow"));
         QVERIFY(window);
-        QMetaObject::invokeMethod(window, "present");
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         QTest::qWait(200);
         QVERIFY(saveShot(window, QStringLiteral("settings-window.png")));
 
@@ -438,11 +446,8 @@ private Q_SLOTS:
 
     void humanLikeInputWindowControls()
     {
-        QVERIFY(load());
-        auto *window = qobject_cast<QQuickWindow *>(windowObject(QStringLiteral("humanLikeInputWindow")));
+        QQuickWindow *window = presentWindow(QStringLiteral("humanLikeInputWindow"));
         QVERIFY(window);
-        QMetaObject::invokeMethod(window, "present");
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         struct Row
         {
             const char *name;
@@ -493,11 +498,8 @@ private Q_SLOTS:
 
     void shortcutWindowRecordsRefusesAndResets()
     {
-        QVERIFY(load());
-        auto *window = qobject_cast<QQuickWindow *>(windowObject(QStringLiteral("shortcutSettingsWindow")));
+        QQuickWindow *window = presentWindow(QStringLiteral("shortcutSettingsWindow"));
         QVERIFY(window);
-        QMetaObject::invokeMethod(window, "present");
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         QObject *manager = m_window->property("shortcutManager").value<QObject *>();
         QVERIFY(manager->property("shortcutSettingsOpen").toBool());
 
