@@ -109,7 +109,8 @@ private Q_SLOTS:
         QVERIFY2(run.process.waitForStarted(KorvanTest::scaledMs(5000)), qPrintable(run.process.errorString()));
         QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), KorvanTest::scaledMs(30000));
 
-        QCOMPARE(m_service.requests().size(), requestsBefore + 1);
+        // The update window asks once, the main window once more when it loads.
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.requests().size(), requestsBefore + 2, KorvanTest::scaledMs(10000));
         const FakeWebService::ReceivedRequest request = m_service.requests().last();
         QVERIFY(request.signatureValid);
         QVERIFY(request.target.contains("version=4.12.0"));
@@ -126,6 +127,50 @@ private Q_SLOTS:
         QVERIFY(run.output.contains("ADB server killed successfully"));
         QVERIFY(!mcpPortAnswers());
         QVERIFY2(!run.output.contains(".qml:"), run.output.constData());
+    }
+
+    // The main window comes back where it was left, on a screen, and keeps
+    // its place as the outer frame when the program quits.
+    void mainWindowKeepsItsPlace_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("frame") << QStringLiteral("frame") << QRect(140, 90, 1000, 700) << QRect(140, 90, 1000, 700);
+        QTest::newRow("content") << QStringLiteral("content") << QRect(40, 50, 900, 600) << QRect(40, 50, 900, 600);
+        // The test's screen is 1600 x 1000: bounds beyond it come back inside.
+        QTest::newRow("missing screen") << QStringLiteral("frame") << QRect(4000, 3000, 900, 600)
+                                        << QRect(700, 400, 900, 600);
+    }
+
+    void mainWindowKeepsItsPlace()
+    {
+        QFETCH(QString, format);
+        QFETCH(QRect, stored);
+        QFETCH(QRect, expected);
+        m_service.setAppInfoReply(*FakeWebService::scenario(QStringLiteral("current")));
+        {
+            QSettings settings(QStringLiteral("Korvan-Veviv"), QStringLiteral("Application"));
+            settings.setValue(QStringLiteral("app_settings/mainWindowX"), QString::number(stored.x()));
+            settings.setValue(QStringLiteral("app_settings/mainWindowY"), QString::number(stored.y()));
+            settings.setValue(QStringLiteral("app_settings/mainWindowWidth"), QString::number(stored.width()));
+            settings.setValue(QStringLiteral("app_settings/mainWindowHeight"), QString::number(stored.height()));
+            settings.setValue(QStringLiteral("app_settings/mainWindowGeometryFormat"), format);
+        }
+        KorvanRun run(m_service.baseUrl());
+        QVERIFY(run.process.waitForStarted(KorvanTest::scaledMs(5000)));
+        QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), KorvanTest::scaledMs(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(run.output.contains("Restored window bounds:"), KorvanTest::scaledMs(10000));
+        QVERIFY(run.terminate());
+        QSettings settings(QStringLiteral("Korvan-Veviv"), QStringLiteral("Application"));
+        const auto number = [&settings](const char *key) {
+            return settings.value(QStringLiteral("app_settings/") + QLatin1String(key)).toString().toInt();
+        };
+        QCOMPARE(settings.value(QStringLiteral("app_settings/mainWindowGeometryFormat")).toString(),
+                 QStringLiteral("frame"));
+        QCOMPARE(QRect(number("mainWindowX"), number("mainWindowY"), number("mainWindowWidth"),
+                       number("mainWindowHeight")),
+                 expected);
     }
 
     // The service cannot be reached: the update window waits for the user, so
