@@ -44,58 +44,42 @@ class TestMcpDeviceTargets : public QObject
 private Q_SLOTS:
     // Groups g1 (A, B), g2 (C) and g3 (no phones); U is a phone adb sees
     // that is in no group.
-    void resolution_data()
-    {
-        QTest::addColumn<QByteArray>("arguments");
-        QTest::addColumn<QStringList>("pinned");
-        QTest::addColumn<QStringList>("expected");
-        QTest::addColumn<QString>("error");
-
-        const QStringList none;
-        QTest::newRow("no target") << QByteArray("{}") << none << none << kProvideOne;
-        QTest::newRow("serials and all devices") << QByteArray(R"({"deviceSerials":["A"],"allDevices":true})") << none
-                                                 << none << kProvideOne;
-        QTest::newRow("group and all devices") << QByteArray(R"({"groupId":"g1","allDevices":true})") << none << none
-                                               << kProvideOne;
-        QTest::newRow("group, pinned false") << QByteArray(R"({"groupId":"g1","pinnedGroups":false})") << none
-                                             << QStringList{"A", "B"} << QString();
-        QTest::newRow("group id with spaces") << QByteArray(R"({"groupId":" g1 "})") << none << QStringList{"A", "B"}
-                                              << QString();
-        QTest::newRow("group id in other case") << QByteArray(R"({"groupId":"G1"})") << none << none << kUnknownGroup;
-        QTest::newRow("group id null") << QByteArray(R"({"groupId":null})") << none << none << kUnknownGroup;
-        QTest::newRow("group id a number") << QByteArray(R"({"groupId":1})") << none << none << kUnknownGroup;
-        QTest::newRow("group without phones") << QByteArray(R"({"groupId":"g3"})") << none << none << kNoDevices;
-        QTest::newRow("one phone twice") << QByteArray(R"({"deviceSerials":["A"," A "]})") << none << QStringList{"A"}
-                                         << QString();
-        QTest::newRow("serials in the given order") << QByteArray(R"({"deviceSerials":["C","A"]})") << none
-                                                    << QStringList{"C", "A"} << QString();
-        QTest::newRow("missing serial twice")
-            << QByteArray(R"({"deviceSerials":["A","Z","Z"]})") << none << none
-            << QStringLiteral("These devices are not in Korvan: Z, Z. Call group.list for current devices.");
-        QTest::newRow("phone in no group")
-            << QByteArray(R"({"deviceSerials":["U"]})") << none << none
-            << QStringLiteral("These devices are not in Korvan: U. Call group.list for current devices.");
-        QTest::newRow("serial in other case")
-            << QByteArray(R"({"deviceSerials":["a"]})") << none << none
-            << QStringLiteral("These devices are not in Korvan: a. Call group.list for current devices.");
-        QTest::newRow("empty serial list") << QByteArray(R"({"deviceSerials":[]})") << none << none << kNoDevices;
-        QTest::newRow("serial list null") << QByteArray(R"({"deviceSerials":null})") << none << none << kNoDevices;
-        QTest::newRow("nothing pinned") << QByteArray(R"({"pinnedGroups":true})") << none << none
-                                        << QStringLiteral("No groups are pinned.");
-        QTest::newRow("pinned in pinning order") << QByteArray(R"({"pinnedGroups":true})") << QStringList{"g2", "g1"}
-                                                 << QStringList{"C", "A", "B"} << QString();
-        QTest::newRow("only empty groups pinned") << QByteArray(R"({"pinnedGroups":true})") << QStringList{"g3"} << none
-                                                  << kNoDevices;
-        QTest::newRow("all devices") << QByteArray(R"({"allDevices":true})") << none << QStringList{"A", "B", "C"}
-                                     << QString();
-        QTest::newRow("all devices as text") << QByteArray(R"({"allDevices":"true"})") << none << none << kProvideOne;
-    }
     void resolution()
     {
-        QFETCH(QByteArray, arguments);
-        QFETCH(QStringList, pinned);
-        QFETCH(QStringList, expected);
-        QFETCH(QString, error);
+        const QStringList none;
+        const struct
+        {
+            const char *name;
+            const char *arguments;
+            QStringList pinned;
+            QStringList expected;
+            QString error;
+        } cases[] = {
+            {"no target", "{}", none, none, kProvideOne},
+            {"serials and all devices", R"({"deviceSerials":["A"],"allDevices":true})", none, none, kProvideOne},
+            {"group and all devices", R"({"groupId":"g1","allDevices":true})", none, none, kProvideOne},
+            {"group, pinned false", R"({"groupId":"g1","pinnedGroups":false})", none, {"A", "B"}, {}},
+            {"group id with spaces", R"({"groupId":" g1 "})", none, {"A", "B"}, {}},
+            {"group id in other case", R"({"groupId":"G1"})", none, none, kUnknownGroup},
+            {"group id null", R"({"groupId":null})", none, none, kUnknownGroup},
+            {"group id a number", R"({"groupId":1})", none, none, kUnknownGroup},
+            {"group without phones", R"({"groupId":"g3"})", none, none, kNoDevices},
+            {"one phone twice", R"({"deviceSerials":["A"," A "]})", none, {"A"}, {}},
+            {"serials in the given order", R"({"deviceSerials":["C","A"]})", none, {"C", "A"}, {}},
+            {"missing serial twice", R"({"deviceSerials":["A","Z","Z"]})", none, none,
+             "These devices are not in Korvan: Z, Z. Call group.list for current devices."},
+            {"phone in no group", R"({"deviceSerials":["U"]})", none, none,
+             "These devices are not in Korvan: U. Call group.list for current devices."},
+            {"serial in other case", R"({"deviceSerials":["a"]})", none, none,
+             "These devices are not in Korvan: a. Call group.list for current devices."},
+            {"empty serial list", R"({"deviceSerials":[]})", none, none, kNoDevices},
+            {"serial list null", R"({"deviceSerials":null})", none, none, kNoDevices},
+            {"nothing pinned", R"({"pinnedGroups":true})", none, none, "No groups are pinned."},
+            {"pinned in pinning order", R"({"pinnedGroups":true})", {"g2", "g1"}, {"C", "A", "B"}, {}},
+            {"only empty groups pinned", R"({"pinnedGroups":true})", {"g3"}, none, kNoDevices},
+            {"all devices", R"({"allDevices":true})", none, {"A", "B", "C"}, {}},
+            {"all devices as text", R"({"allDevices":"true"})", none, none, kProvideOne},
+        };
 
         Fixture fixture;
         fixture.setDeviceList({{"A", "device", "usb:1-1"}, {"U", "device", "usb:1-4"}});
@@ -110,12 +94,17 @@ private Q_SLOTS:
         GroupTest::addPhone(*findMcpGroupById(manager, "g2"), "C");
         QVERIFY(fixture.scan());
         QCOMPARE(manager->availableDeviceInfos().size(), 1); // U: adb sees it, no group holds it
-        for (const QString &id : pinned)
-            manager->pinGroup(findMcpGroupById(manager, id));
 
-        const KorvanMcpDeviceTargets targets = resolveMcpDeviceTargets(manager, QJsonDocument::fromJson(arguments).object());
-        QCOMPARE(targets.errorMessage, error);
-        QCOMPARE(serialsOf(targets.devices), expected);
+        for (const auto &c : cases) {
+            for (DeviceGroup *group : manager->pinnedGroups())
+                manager->unpinGroup(group);
+            for (const QString &id : c.pinned)
+                manager->pinGroup(findMcpGroupById(manager, id));
+            const KorvanMcpDeviceTargets targets = resolveMcpDeviceTargets(manager, parsed(c.arguments));
+            QVERIFY2(targets.errorMessage == c.error, qPrintable(QStringLiteral("%1: %2").arg(c.name, targets.errorMessage)));
+            QVERIFY2(serialsOf(targets.devices) == c.expected,
+                     qPrintable(QStringLiteral("%1: %2").arg(c.name, serialsOf(targets.devices).join(','))));
+        }
     }
 
     void withoutAManager()
