@@ -25,7 +25,7 @@ const QStringList kToolNames{"group.list", "device.scan", "group.select", "group
                              "group.set_layout"};
 
 // A phone of the adb list in its long form.
-QStringList adbLine(const QString &serial, const QString &state, const QString &model = {})
+QStringList listingLine(const QString &serial, const QString &state, const QString &model = {})
 {
     QStringList line{serial, state};
     if (serial.startsWith('P') || serial.startsWith('N'))
@@ -33,14 +33,6 @@ QStringList adbLine(const QString &serial, const QString &state, const QString &
     if (!model.isEmpty())
         line << "product:" + serial.toLower() << "model:" + model;
     return line;
-}
-
-ADBDeviceInfo adbInfo(const QString &serial, bool usb)
-{
-    ADBDeviceInfo info;
-    info.adb_serial = serial;
-    info.is_usb_connection = usb;
-    return info;
 }
 
 QJsonObject json(const QString &text)
@@ -74,9 +66,9 @@ struct Farm
     explicit Farm(Fixture &fixture, const QList<QStringList> &moreAdbLines = {})
         : fixture(fixture)
     {
-        QList<QStringList> lines{adbLine("P1", "device", "Pixel_7"), adbLine(kWifiSerial, "device", "Wifi_Phone"),
-                                 adbLine("N1", "device", "Error_9"), adbLine("U1", "unauthorized"),
-                                 adbLine("O1", "offline")};
+        QList<QStringList> lines{listingLine("P1", "device", "Pixel_7"), listingLine(kWifiSerial, "device", "Wifi_Phone"),
+                                 listingLine("N1", "device", "Error_9"), listingLine("U1", "unauthorized"),
+                                 listingLine("O1", "offline")};
         fixture.setDeviceList(lines + moreAdbLines);
         fixture.setModel("P1", "Pixel 7");
         fixture.writeGroupsFile(
@@ -90,7 +82,7 @@ struct Farm
         spare = fixture.group("Spare");
         if (!farm || !spare || !fixture.startServer())
             return false;
-        farm->addDevices({adbInfo("P1", true), adbInfo(kWifiSerial, false)});
+        farm->addDevices({GroupTest::adbLine("P1", true), GroupTest::adbLine(kWifiSerial, false)});
         if (!QTest::qWaitFor([this] { return farm->rowCount() == 2 && !farm->batchAddingDevices(); }, kWaitMs))
             return false;
         Device *usbPhone = farm->deviceAt(0);
@@ -208,8 +200,8 @@ private Q_SLOTS:
     void groupAddDevices()
     {
         Fixture fixture;
-        Farm farm(fixture, {adbLine("N2", "device", "Pixel_8"), adbLine("N3", "device", "Pixel_8"),
-                            adbLine("N4", "device", "Pixel_8")});
+        Farm farm(fixture, {listingLine("N2", "device", "Pixel_8"), listingLine("N3", "device", "Pixel_8"),
+                            listingLine("N4", "device", "Pixel_8")});
         QVERIFY(farm.setUp());
         const QString spareId = farm.spare->groupId();
         const QByteArray before = QJsonDocument(fixture.groupsFile()).toJson();
@@ -323,7 +315,7 @@ private Q_SLOTS:
     void deviceScanRunsAdbOnce()
     {
         Fixture fixture;
-        fixture.setDeviceList({adbLine("N1", "device", "Error_9")}, 1000);
+        fixture.setDeviceList({listingLine("N1", "device", "Error_9")}, 1000);
         DeviceGroupManager *manager = fixture.createManager();
         QVERIFY(fixture.startServer());
         SdkClient client;
