@@ -172,7 +172,7 @@ public:
     QJsonArray run(const QJsonArray &calls)
     {
         m_node.write(QJsonDocument(calls).toJson(QJsonDocument::Compact) + '\n');
-        const QByteArray line = nextLine();
+        const QByteArray line = nextLine(kWaitMs * 4);
         return QJsonDocument::fromJson(line).array();
     }
     QJsonObject call(const QString &tool, const QJsonObject &arguments = {})
@@ -204,21 +204,23 @@ private:
         m_node.start(QStringLiteral(KORVAN_NODE), QStringList{QStringLiteral(KORVAN_MCP_CLIENT_DIR "/mcp_calls.mjs")} + arguments);
         if (!m_node.waitForStarted(kWaitMs))
             return false;
-        const QByteArray line = nextLine();
+        // Over stdio the client first starts the bridge with npx, which on a
+        // loaded machine takes far longer than a call.
+        const QByteArray line = nextLine(KorvanTest::scaledMs(150000));
         m_hello = QJsonDocument::fromJson(line).object();
         if (m_hello.isEmpty())
             qWarning().noquote() << "MCP client did not connect:" << line << m_node.readAllStandardError();
         return !m_hello.isEmpty();
     }
     // Waits for one whole line on standard output; empty when none comes.
-    QByteArray nextLine()
+    QByteArray nextLine(int limitMs)
     {
         const bool gotLine = QTest::qWaitFor(
             [this] {
                 m_buffer += m_node.readAllStandardOutput();
                 return m_buffer.contains('\n') || m_node.state() == QProcess::NotRunning;
             },
-            kWaitMs * 4);
+            limitMs);
         const qsizetype end = m_buffer.indexOf('\n');
         if (!gotLine || end < 0)
             return {};

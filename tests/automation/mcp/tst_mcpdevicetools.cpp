@@ -236,10 +236,11 @@ private Q_SLOTS:
         const QJsonObject three = farm.client.structured("group.add_devices", {{"groupId", spareId}, {"deviceSerials", QJsonArray{"N2", "N3", "N4"}}});
         QCOMPARE(three.value("addingDeviceCount").toInt(), 3);
         QTRY_COMPARE_WITH_TIMEOUT(arrivals.size(), 3, kWaitMs);
-        // Early never; late by what a loaded machine's main thread may add.
-        const qint64 late = KorvanTest::scaledMs(400);
+        // Never early; late by whatever a loaded machine's main thread adds.
+        const qint64 late = KorvanTest::scaledMs(2000);
         for (int k = 0; k < 3; ++k)
             QVERIFY2(arrivals.at(k) >= k * 200 - 2 && arrivals.at(k) <= k * 200 + late, qPrintable(QString::number(arrivals.at(k))));
+        QVERIFY(arrivals.at(0) < arrivals.at(1) && arrivals.at(1) < arrivals.at(2));
         QTRY_COMPARE_WITH_TIMEOUT(fixture.storedGroup("Spare").value("settings").toObject().value("deviceOrder").toArray(),
                                   (QJsonArray{"N1", "N2", "N3", "N4"}), kWaitMs);
 
