@@ -199,6 +199,11 @@ ApplicationWindow {
     DeviceGroupManager {
         id: groupManager
         backgroundDetectionActive: mainWindow.backgroundDetectionActive
+        // The MCP server's group tools work on this window's groups.
+        Component.onCompleted: {
+            if (typeof KorvanMCPServer !== "undefined" && KorvanMCPServer)
+                KorvanMCPServer.deviceGroupManager = groupManager
+        }
     }
 
     AppShortcutManager {

@@ -1,12 +1,20 @@
 // Starts the real Korvan program under the X server of the test, with the
 // stand-in web service and the fake adb, and checks its start-up and shutdown.
+#include "McpTestHttp.h"
+#include "app/AppConfig.h"
 #include "automation/mcp/KorvanMCPServer.h"
+#include "automation/mcp/McpAccessToken.h"
 #include "platform/ProcessTable.h"
 #include "support/KorvanTestMain.h"
 #include "support/SlowMachine.h"
 #include "support/fake_adb/FakeAdb.h"
 #include "support/fake_web_service/FakeWebService.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QSettings>
 #include <QtNetwork/QTcpSocket>
@@ -38,6 +46,23 @@ bool mcpPortAnswers()
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, kMcpPort);
     return socket.waitForConnected(200);
+}
+
+// The structured result of group.list from the program's MCP server, with
+// the token the program keeps in its data folder; empty without an answer.
+QJsonObject askGroupList()
+{
+    QFile tokenFile(KorvanZizo::defaultMcpAccessTokenPath());
+    if (!tokenFile.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray body = QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                                      {"id", 1},
+                                                      {"method", "tools/call"},
+                                                      {"params", QJsonObject{{"name", "group.list"}, {"arguments", QJsonObject()}}}})
+                                .toJson(QJsonDocument::Compact);
+    const McpTestHttp::Response response =
+        McpTestHttp::exchange(kMcpPort, McpTestHttp::postRequest(kMcpPort, tokenFile.readAll().trimmed(), body));
+    return QJsonDocument::fromJson(response.body).object().value("result").toObject().value("structuredContent").toObject();
 }
 
 bool askedToKillAdbServer(const FakeAdb &adb)
@@ -171,6 +196,32 @@ private Q_SLOTS:
         QCOMPARE(QRect(number("mainWindowX"), number("mainWindowY"), number("mainWindowWidth"),
                        number("mainWindowHeight")),
                  expected);
+    }
+
+    // The main window hands its group manager to the MCP server: an agent
+    // sees the groups of the groups file.
+    void mcpGroupToolsSeeTheMainWindowsGroups()
+    {
+        const QString groupsFolder = AppConfig::instance()->getDeviceGroupSavePath();
+        QVERIFY(QDir().mkpath(groupsFolder));
+        QFile groupsFile(groupsFolder + QStringLiteral("/device_groups.json"));
+        QVERIFY(groupsFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        groupsFile.write(R"({"device_groups":[{"name":"Program Farm"}]})");
+        groupsFile.close();
+        m_adb.on({QStringLiteral("devices")}, QStringLiteral("List of devices attached\n\n"));
+        m_service.setAppInfoReply(*FakeWebService::scenario(QStringLiteral("current")));
+
+        KorvanRun run(m_service.baseUrl());
+        QVERIFY2(run.process.waitForStarted(KorvanTest::scaledMs(5000)), qPrintable(run.process.errorString()));
+        QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), KorvanTest::scaledMs(30000));
+        QJsonObject listed;
+        QTRY_VERIFY2_WITH_TIMEOUT((listed = askGroupList()).value("success").toBool(),
+                                  QJsonDocument(listed).toJson().constData(), KorvanTest::scaledMs(30000));
+        const QJsonArray groups = listed.value("groups").toArray();
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(groups.at(0).toObject().value("name").toString(), QStringLiteral("Program Farm"));
+        QVERIFY(run.terminate());
+        QCOMPARE(run.process.exitCode(), 0);
     }
 
     // The service cannot be reached: the update window waits for the user, so
