@@ -41,9 +41,22 @@ ApplicationWindow {
     // "Remote" pages and the device area's grid. Each page is handed
     // `deviceGroupManager`, `shortcutTargetTracker`, `transferDialogHost`,
     // `groupToolbarExpanded` and `embeddedBigViewHost` when it has them.
-    property Component localDevicePageComponent: null
+    property Component localDevicePageComponent: Component {
+        DeviceList {
+            deviceGroupManager: groupManager
+        }
+    }
     property Component remoteDevicePageComponent: null
-    property Component deviceAreaComponent: null
+    property Component deviceAreaComponent: Component {
+        PhoneScreenGrid {
+            deviceGroupManager: groupManager
+            embeddedBigViewHost: mainWindow
+            transferDialogHost: transferOverlay
+            shortcutTargetTracker: appShortcutManager
+            openOverlayMappingEditor: mainWindow.openOverlayMappingEditor
+            groupToolbarExpanded: mainWindow.deviceDrawerExpanded
+        }
+    }
     property Component embeddedBigViewOverlayComponent: null
     // The key-mapping window once it exists: `openOverlayEntryEditor(profile, entry)`.
     property var keyMappingWindow: null
