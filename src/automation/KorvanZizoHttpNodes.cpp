@@ -1,5 +1,6 @@
 #include "automation/KorvanZizoHttpNodes.h"
 
+#include "automation/KorvanZizoFlowBoundaryNodes.h"
 #include "automation/KorvanZizoNodeSupport.h"
 #include "automation/KorvanZizoRunner.h"
 #include "automation/KorvanZizoValueOperands.h"
@@ -7,8 +8,7 @@
 
 #include <QtCore/QJsonDocument>
 
-#include <cmath>
-#include <limits>
+#include <algorithm>
 
 namespace KorvanZizo {
 
@@ -26,18 +26,6 @@ bool setError(QString *slot, const QString &text)
 QString textOr(const QJsonValue &value, const QString &fallback)
 {
     return value.isString() ? value.toString() : fallback;
-}
-
-qint64 readTimeoutMs(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return kDefaultHttpTimeoutMs;
-    const double number = std::trunc(value.toDouble());
-    if (!(number > 0.0))
-        return 0;
-    // 2^63 and beyond cannot be cast; the service caps the limit anyway.
-    constexpr double kLimit = 9223372036854775808.0;
-    return number >= kLimit ? std::numeric_limits<qint64>::max() : qint64(number);
 }
 
 void runArtifactNode(KorvanZizoFlowCall &call, KorvanZizoNodeRun &node)
@@ -71,7 +59,7 @@ bool buildHttpActionRequest(KorvanZizoActionRequest &request, const QJsonObject 
     request.bodyType = textOr(params.value(QStringLiteral("bodyType")), QStringLiteral("none")).trimmed().toLower();
     request.body = params.value(QStringLiteral("body")).toString();
     request.headers = params.value(QStringLiteral("headers")).toArray();
-    request.timeoutMs = readTimeoutMs(params.value(QStringLiteral("timeoutMs")));
+    request.timeoutMs = std::max<qint64>(readIntegerParam(params, QStringLiteral("timeoutMs"), kDefaultHttpTimeoutMs), 0);
     request.parts = QJsonArray();
 
     if (request.url.isEmpty())
