@@ -2,6 +2,7 @@
 
 #include "automation/KorvanZizoFlowBoundaryNodes.h"
 #include "automation/KorvanZizoHttpNodes.h"
+#include "automation/KorvanZizoInterpreter.h"
 #include "automation/KorvanZizoNodeSupport.h"
 #include "automation/KorvanZizoRunner.h"
 #include "automation/KorvanZizoValueOperands.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "automation/KorvanZizoInterpreter.h"
 #include "automation/KorvanZizoServiceRecords.h"
 #include "automation/KorvanZizoStepDetail.h"
 
@@ -10,6 +9,7 @@
 namespace KorvanZizo {
 
 class KorvanZizoNodeHandlers;
+struct KorvanZizoRunSettings;
 
 // The nodes that act on the phone (and http.request): each fills one action
 // request, hands it to the runner's action executor (or an older pointer or

@@ -37,23 +37,31 @@ KorvanZizoStepDetail freshStep(const QString &nodeId, const QString &nodeName, c
     return step;
 }
 
+// What a template result gives the step and each of its candidates alike.
+template<typename Record>
+void copyMatchResult(Record &record, const QString &assetId, const QString &assetName, const QString &templatePath,
+                     const KorvanZizoTemplateMatchResult &result)
+{
+    record.assetId = assetId;
+    record.assetName = assetName;
+    record.templatePath = templatePath;
+    record.matchScore = result.score;
+    record.matchTopLeft = result.topLeft;
+    record.templateSize = result.templateSize;
+    record.click = result.matchCenter;
+    record.frameSize = result.visionFrameSize;
+    record.searchRect = result.searchRect;
+    record.matchMode = result.matchMode;
+    record.matchScale = result.matchScale;
+    record.errorMessage = result.errorMessage;
+}
+
 KorvanZizoStepCandidate matchCandidate(const QString &assetId, const QString &assetName, const QString &templatePath,
                                        const KorvanZizoTemplateMatchResult &result)
 {
     KorvanZizoStepCandidate candidate;
-    candidate.assetId = assetId;
-    candidate.assetName = assetName;
-    candidate.templatePath = templatePath;
+    copyMatchResult(candidate, assetId, assetName, templatePath, result);
     candidate.matched = result.matched;
-    candidate.matchScore = result.score;
-    candidate.matchTopLeft = result.topLeft;
-    candidate.templateSize = result.templateSize;
-    candidate.click = result.matchCenter;
-    candidate.frameSize = result.visionFrameSize;
-    candidate.searchRect = result.searchRect;
-    candidate.matchMode = result.matchMode;
-    candidate.matchScale = result.matchScale;
-    candidate.errorMessage = result.errorMessage;
     return candidate;
 }
 
@@ -319,19 +327,8 @@ KorvanZizoStepDetail matchStepDetail(const QString &nodeId, const QString &nodeN
                                      const KorvanZizoTemplateMatchResult &best)
 {
     KorvanZizoStepDetail step = freshStep(nodeId, nodeName, QStringLiteral("vision.match"));
+    copyMatchResult(step, assetId, assetName, templatePath, best);
     step.timedOut = best.timedOut;
-    step.errorMessage = best.errorMessage;
-    step.assetId = assetId;
-    step.assetName = assetName;
-    step.templatePath = templatePath;
-    step.matchScore = best.score;
-    step.matchTopLeft = best.topLeft;
-    step.click = best.matchCenter;
-    step.frameSize = best.visionFrameSize;
-    step.templateSize = best.templateSize;
-    step.searchRect = best.searchRect;
-    step.matchMode = best.matchMode;
-    step.matchScale = best.matchScale;
     step.actionSummary = best.summary;
     step.elapsedMs = best.elapsedMs;
     step.attempts = best.attempts;

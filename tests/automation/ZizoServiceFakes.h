@@ -6,14 +6,45 @@
 #include "automation/KorvanZizoInterpreter.h"
 #include "automation/KorvanZizoRunner.h"
 
+#include "app/KorvanLogging.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 
 #include <functional>
 
 namespace ZizoTest {
+
+inline QJsonObject json(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+inline QStringList &capturedDiagnostics()
+{
+    static QStringList messages;
+    return messages;
+}
+
+inline void captureDiagnostic(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    capturedDiagnostics().append(message);
+}
+
+// Runs work with diagnostic logging on; what it logged, one message a line.
+inline QString diagnosticsDuring(const std::function<void()> &work)
+{
+    capturedDiagnostics().clear();
+    KorvanLogging::setDiagnosticsEnabled(true);
+    const QtMessageHandler previous = qInstallMessageHandler(captureDiagnostic);
+    work();
+    qInstallMessageHandler(previous);
+    KorvanLogging::setDiagnosticsEnabled(false);
+    return capturedDiagnostics().join(QLatin1Char('\n'));
+}
 
 struct MatchCall
 {

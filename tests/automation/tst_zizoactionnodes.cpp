@@ -9,8 +9,6 @@
 #include "automation/KorvanZizoDetectionFilter.h"
 #include "automation/KorvanZizoProfileStore.h"
 
-#include "app/KorvanLogging.h"
-
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -22,11 +20,6 @@ using namespace KorvanZizo;
 using namespace ZizoTest;
 
 namespace {
-
-QJsonObject json(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
 
 // The request fields that differ from a fresh request (the node and the
 // visual-feedback fields left out), as JSON.
@@ -93,13 +86,6 @@ KorvanZizoVisionDetectionCandidate detection(const QString &className, double sc
     candidate.center = box.center();
     candidate.frameSize = QSize(100, 200);
     return candidate;
-}
-
-QStringList g_messages;
-
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_messages.append(message);
 }
 
 } // namespace
@@ -507,19 +493,15 @@ private Q_SLOTS:
         ServiceFakes fakes;
         KorvanZizoRunner runner;
         fakes.install(runner);
-        g_messages.clear();
-        KorvanLogging::setDiagnosticsEnabled(true);
-        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-        const KorvanZizoRunResult result =
-            runChain(runner, {typedNode("input.text", json(R"({"text":"hunter22"})")),
-                              typedNode("input.key", json(R"({"keyCode":65,"text":"pw9","pressMs":60})")),
-                              typedNode("clipboard.set", json(R"({"text":"s3cret"})")),
-                              typedNode("clipboard.paste", json(R"({"text":"s3cret"})")),
-                              typedNode("audio.speak", json(R"({"text":"spoken"})"))});
-        qInstallMessageHandler(previous);
-        KorvanLogging::setDiagnosticsEnabled(false);
+        KorvanZizoRunResult result;
+        const QString logged = diagnosticsDuring([&] {
+            result = runChain(runner, {typedNode("input.text", json(R"({"text":"hunter22"})")),
+                                       typedNode("input.key", json(R"({"keyCode":65,"text":"pw9","pressMs":60})")),
+                                       typedNode("clipboard.set", json(R"({"text":"s3cret"})")),
+                                       typedNode("clipboard.paste", json(R"({"text":"s3cret"})")),
+                                       typedNode("audio.speak", json(R"({"text":"spoken"})"))});
+        });
         QVERIFY(result.success);
-        const QString logged = g_messages.join(QLatin1Char('\n'));
         QVERIFY2(logged.contains("summary: textLength=8"), qPrintable(logged));
         QVERIFY(logged.contains("summary: keyCode=65 textLength=3 pressMs=60"));
         QVERIFY(logged.contains("summary: textLength=6 paste=true"));

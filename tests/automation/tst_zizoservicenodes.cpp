@@ -7,8 +7,6 @@
 #include "automation/KorvanZizoHttpNodes.h"
 #include "automation/KorvanZizoLlmNodes.h"
 
-#include "app/KorvanLogging.h"
-
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
@@ -22,11 +20,6 @@ namespace {
 
 // The JSON texts below spell "//" as "\/\/" and a quote inside a string as
 // \u0022: moc misreads either inside a raw string literal and loses the class.
-QJsonObject json(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
 QJsonArray jsonArray(const QByteArray &text)
 {
     return QJsonDocument::fromJson(text).array();
@@ -44,13 +37,6 @@ QString stepText(const KorvanZizoStepDetail &step)
     return QStringList{step.actionSummary, step.errorMessage, compact(step.inputData), compact(step.runtimeParams),
                        compact(step.actionData), compact(step.metadata)}
         .join(QLatin1Char('\n'));
-}
-
-QStringList g_messages;
-
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_messages.append(message);
 }
 
 } // namespace
@@ -274,13 +260,11 @@ private Q_SLOTS:
         };
         const QJsonObject params{{"url", url},
                                  {"headers", QJsonArray{QJsonObject{{"name", "Authorization"}, {"value", "Bearer s3cret"}}}}};
-        g_messages.clear();
-        KorvanLogging::setDiagnosticsEnabled(true);
-        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-        const KorvanZizoRunResult result = runChain(runner, {typedNode("http.request", params)},
-                                                    {{"settings", QJsonObject{{"runtimeLog", QJsonObject{{"showNodeRuntimeDetails", true}}}}}});
-        qInstallMessageHandler(previous);
-        KorvanLogging::setDiagnosticsEnabled(false);
+        KorvanZizoRunResult result;
+        const QString logged = diagnosticsDuring([&] {
+            result = runChain(runner, {typedNode("http.request", params)},
+                              {{"settings", QJsonObject{{"runtimeLog", QJsonObject{{"showNodeRuntimeDetails", true}}}}}});
+        });
 
         // The service gets the real values.
         QCOMPARE(fakes.actionCalls.size(), 1);
@@ -296,7 +280,6 @@ private Q_SLOTS:
         }
         QVERIFY(!result.errorMessage.contains("tok3n"));
         QVERIFY(result.errorMessage.startsWith("Error transferring https://api.example.com/v1/items?<redacted>"));
-        const QString logged = g_messages.join(QLatin1Char('\n'));
         QVERIFY(logged.contains("automation node finish"));
         QVERIFY2(!logged.contains("tok3n") && !logged.contains("s3cret"), qPrintable(logged));
     }

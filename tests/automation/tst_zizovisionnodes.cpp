@@ -13,12 +13,6 @@ using namespace ZizoTest;
 
 namespace {
 
-QJsonObject json(const QByteArray &text)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(text);
-    return document.object();
-}
-
 KorvanZizoTemplateMatchResult matchOf(bool matched, double score, const QString &error = {}, bool timedOut = false)
 {
     KorvanZizoTemplateMatchResult result;
