@@ -7,8 +7,12 @@
 #include "automation/KorvanZizoAutomationPaths.h"
 #include "automation/KorvanZizoLocalStores.h"
 #include "automation/KorvanZizoProfileStore.h"
+#include "device/control/Controller.h"
 #include "device/session/Device.h"
 #include "device/session/DeviceZizoRunFunction.h"
+#include "keymapping/KeyMappingProfile.h"
+#include "keymapping/KeyMappingProfileManager.h"
+#include "keymapping/MappingItemType.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/PhoneSession.h"
 
@@ -450,8 +454,24 @@ private Q_SLOTS:
         QVERIFY(device().requestAutomationProfileByReference(kNamedId, "", true));
         QVERIFY(device().automationRunning());
         QVERIFY(!m_script->sawStop.load());
-        // The key-mapping path: the Controller's Zizo key reaches the phone as its owner.
-        static_cast<ControllerOwner &>(device()).requestZizoKey(kNamedId, "", false);
+        // A run-Zizo key of a real key-mapping profile, through the Controller's key path.
+        KeyMappingProfileManager *profiles = KeyMappingProfileManager::instance();
+        QVERIFY(profiles->addProfile("ZK"));
+        KeyMappingProfile *km = profiles->getProfile("ZK");
+        MappingItem item;
+        item.id = createMappingId();
+        item.keyCode = Qt::Key_3;
+        item.keyDisplay = "3";
+        item.type = MIT_RUN_ZIZO_PROFILE;
+        item.enabled = true;
+        item.zizoProfileId = kNamedId;
+        item.zizoProfileName = "Named";
+        km->layerList()[0].mappings = {item};
+        device().setCurrentKeyMappingProfile(km);
+        device().controller()->handleKeyEvent(6, Qt::Key_3, 0, "3", false);
+        device().controller()->handleKeyEvent(7, Qt::Key_3, 0, "3", false);
+        device().setCurrentKeyMappingProfile(nullptr);
+        QVERIFY(profiles->removeProfile("ZK"));
         QVERIFY(idle());
         QVERIFY(m_script->sawStop.load());
         QCOMPARE(device().currentAutomationProfilePath(), path);
