@@ -54,6 +54,11 @@ double clampRatio(double v)
     return std::clamp(v, 0.0, 1.0);
 }
 
+QPointF jitteredPoint(const InputJitterSettings &jitter, QPointF point)
+{
+    return QPointF(jitterCoordinate(jitter, point.x()), jitterCoordinate(jitter, point.y()));
+}
+
 int jitteredWait(const InputJitterSettings &jitter, int delayMs)
 {
     return std::max(0, int(jitterDelay(jitter, double(delayMs))));
@@ -360,7 +365,7 @@ void MacroPlayback::playEvent(Run &run, Controller *controller, const QSize &siz
         if (run.multiTrack) {
             const int track = event.value(kTrackId).toInt();
             if (type == kPress) {
-                final = QPointF(jitterCoordinate(run.jitter, point.x()), jitterCoordinate(run.jitter, point.y()));
+                final = jitteredPoint(run.jitter, point);
                 run.trackJitter[track] = final - point;
                 run.trackPressed[track] = true;
             } else {
@@ -373,7 +378,7 @@ void MacroPlayback::playEvent(Run &run, Controller *controller, const QSize &siz
                                                            final.y() * h, w, h);
         } else {
             if (type == kPress) {
-                final = QPointF(jitterCoordinate(run.jitter, point.x()), jitterCoordinate(run.jitter, point.y()));
+                final = jitteredPoint(run.jitter, point);
                 run.pointerJitter = final - point;
                 run.pointerJitterActive = true;
             } else if (run.pointerJitterActive) {

@@ -115,8 +115,9 @@ class TestDeviceMacroPlayback : public QObject
     {
         return QPoint(qRound(x * m_frame.width()), qRound(y * m_frame.height()));
     }
-    // Anchored points are sums of ratios: a frame pixel of rounding either way.
-    static bool near(QPoint a, QPoint b) { return (a - b).manhattanLength() <= 1; }
+    // Anchored and jittered points are sums of ratios: a frame pixel of rounding
+    // either way on each axis.
+    static bool near(QPoint a, QPoint b) { return qAbs(a.x() - b.x()) <= 1 && qAbs(a.y() - b.y()) <= 1; }
     bool playedOut() { return QTest::qWaitFor([this] { return !device().isMacroPlaying(); }, kWaitMs); }
 
 private Q_SLOTS:
@@ -397,6 +398,26 @@ private Q_SLOTS:
         QVERIFY(early);
     }
 
+    // Coordinate jitter moves the press; the moves after it keep the press's
+    // offset, so the recorded path keeps its shape.
+    void pointerJitterFollowsThePress()
+    {
+        AppConfig::instance()->setMacroCoordinateJitterEnabled(true);
+        AppConfig::instance()->setMacroCoordinateJitterPercent(10);
+        device().setCurrentMacroProfile(makeMacro(
+            "Shape", {mouse(kPress, 0.5, 0.5), mouse(kMove, 0.75, 0.5, 10), mouse(kRelease, 0.75, 0.5, 10)}));
+        QVERIFY(device().playCurrentMacro());
+        QVERIFY(playedOut());
+        const QList<Sent> all = touches();
+        QCOMPARE(all.size(), 3);
+        const QPoint press = all.at(0).msg.position.topLeft();
+        QVERIFY(press.x() >= 0.45 * m_frame.width() - 1 && press.x() <= 0.55 * m_frame.width() + 1);
+        QVERIFY(press.y() >= 0.45 * m_frame.height() - 1 && press.y() <= 0.55 * m_frame.height() + 1);
+        const QPoint offset = press - framePoint(0.5, 0.5);
+        QVERIFY(near(all.at(1).msg.position.topLeft(), framePoint(0.75, 0.5) + offset));
+        QVERIFY(near(all.at(2).msg.position.topLeft(), framePoint(0.75, 0.5) + offset));
+    }
+
     void references()
     {
         QSignalSpy messages(&device(), &Device::deviceMessage);
@@ -442,6 +463,7 @@ private Q_SLOTS:
         ControllerOwner &owner = device();
         owner.requestMacroKey(m->id(), QString(), false, false, 0, 0);
         QVERIFY(device().isMacroPlaying());
+        QVERIFY(device().property("isMacroPlaying").toBool());
         owner.requestMacroKey(m->id(), QString(), true, false, 0, 0);
         QVERIFY(device().isMacroPlaying());
         owner.requestMacroKey(m->id(), QString(), false, false, 0, 0);

@@ -224,7 +224,7 @@ private Q_SLOTS:
             stepsAtFinish = int(details.size());
         });
         QVERIFY(device().runCurrentAutomationProfileWithInputs({{"count", 3}}));
-        QVERIFY(device().automationRunning());
+        QVERIFY(device().property("automationRunning").toBool());
         QCOMPARE(running.count(), 1);
         QVERIFY(idle());
         QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty(), kWaitMs);
