@@ -9,6 +9,7 @@
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/KeyMappingProfileManager.h"
 #include "keymapping/MappingItemType.h"
+#include "keymapping/ProfileTestSupport.h"
 #include "keymapping/TouchOrigin.h"
 #include "macro/MacroManager.h"
 #include "macro/MacroProfile.h"
@@ -480,12 +481,7 @@ private Q_SLOTS:
         QVERIFY(profiles->addProfile("KM"));
         KeyMappingProfile *km = profiles->getProfile("KM");
         QVERIFY(!km->layerList().isEmpty());
-        MappingItem item;
-        item.id = createMappingId();
-        item.keyCode = Qt::Key_1;
-        item.keyDisplay = "1";
-        item.type = MIT_PLAY_MACRO;
-        item.enabled = true;
+        MappingItem item = keyItem(Qt::Key_1, MIT_PLAY_MACRO);
         item.macroProfileId = m->id();
         item.macroProfileName = m->name();
         item.data.setMacro({0});

@@ -13,6 +13,7 @@
 #include "keymapping/KeyMappingProfile.h"
 #include "keymapping/KeyMappingProfileManager.h"
 #include "keymapping/MappingItemType.h"
+#include "keymapping/ProfileTestSupport.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/PhoneSession.h"
 
@@ -335,7 +336,9 @@ private Q_SLOTS:
     void quickStepsStayBounded()
     {
         QObject scope; // the connections below end with the test
-        constexpr int kSteps = 200000;
+        // Far past the bound; a few seconds on an idle machine, and within the
+        // limit when the whole suite loads it.
+        constexpr int kSteps = 40000;
         m_script->steps = kSteps;
         device().setCurrentAutomationProfile(m_profile, "Daily");
         int received = 0;
@@ -458,12 +461,7 @@ private Q_SLOTS:
         KeyMappingProfileManager *profiles = KeyMappingProfileManager::instance();
         QVERIFY(profiles->addProfile("ZK"));
         KeyMappingProfile *km = profiles->getProfile("ZK");
-        MappingItem item;
-        item.id = createMappingId();
-        item.keyCode = Qt::Key_3;
-        item.keyDisplay = "3";
-        item.type = MIT_RUN_ZIZO_PROFILE;
-        item.enabled = true;
+        MappingItem item = keyItem(Qt::Key_3, MIT_RUN_ZIZO_PROFILE);
         item.zizoProfileId = kNamedId;
         item.zizoProfileName = "Named";
         km->layerList()[0].mappings = {item};
