@@ -696,6 +696,34 @@ void DeviceGroup::setCurrentAutomationProfileForAll(const QString &profilePath, 
         device->setCurrentAutomationProfile(profilePath, profileName);
 }
 
+void DeviceGroup::runAllMacros()
+{
+    for (Device *device : std::as_const(m_devices)) {
+        if (device->currentMacroProfile())
+            device->playCurrentMacro();
+    }
+}
+
+void DeviceGroup::stopAllMacros()
+{
+    for (Device *device : std::as_const(m_devices))
+        device->stopCurrentMacro();
+}
+
+void DeviceGroup::runAllAutomations()
+{
+    for (Device *device : std::as_const(m_devices)) {
+        if (!device->currentAutomationProfilePath().isEmpty())
+            device->runCurrentAutomationProfile();
+    }
+}
+
+void DeviceGroup::stopAllAutomations(const QString &source)
+{
+    for (Device *device : std::as_const(m_devices))
+        device->stopCurrentAutomationProfile(source);
+}
+
 void DeviceGroup::dimAllScreens()
 {
     for (Device *device : std::as_const(m_devices))

@@ -156,6 +156,9 @@ Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
 
 Device::~Device()
 {
+    // A Zizo run still going ends at its next check and never reaches this
+    // phone again (it holds the phone only through a guarded pointer).
+    stopCurrentAutomationProfile(QStringLiteral("deviceDestroyed"));
     // The Controller asks this phone for sizes while it lifts its fingers:
     // it goes while the phone is whole.
     delete m_controller.data();

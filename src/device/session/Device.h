@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class AudioDecoder;
 class AudioDemuxer;
@@ -29,6 +30,7 @@ class DeviceGroup;
 class DeviceGroupLink;
 class KeyMappingProfile;
 class LocalActionExecutor;
+class MacroPlayback;
 class MacroProfile;
 class MediaRecorder;
 class QThread;
@@ -379,6 +381,38 @@ public:
     void releaseStreamPipeline();
     void setController(Controller *controller);
 
+    // ---- Macro playback and macros by reference (DeviceMacroPlayback.cpp) ----
+    Q_PROPERTY(bool isMacroPlaying READ isMacroPlaying NOTIFY isMacroPlayingChanged)
+public:
+    bool isMacroPlaying() const override;
+    // Plays the current macro; true when it started or already plays.
+    Q_INVOKABLE bool playCurrentMacro();
+    Q_INVOKABLE void stopCurrentMacro();
+    // Make the macro of that id (else that name) current and play it.
+    Q_INVOKABLE bool playMacroProfileByName(const QString &profileName);
+    Q_INVOKABLE bool playMacroProfileByReference(const QString &profileId, const QString &profileName);
+    // The same with the macro's first press moved to the cursor (view ratios).
+    Q_INVOKABLE bool playMacroProfileByNameAtCursor(const QString &profileName, double cursorXRatio,
+                                                    double cursorYRatio);
+    Q_INVOKABLE bool playMacroProfileByReferenceAtCursor(const QString &profileId, const QString &profileName,
+                                                         double cursorXRatio, double cursorYRatio);
+    // The next start that passes its checks moves the macro's first press here.
+    void armMacroCursorAnchor(double xRatio, double yRatio);
+    void requestMacroKey(const QString &profileId, const QString &profileName, bool keepPlaying, bool atCursor,
+                         double cursorXRatio, double cursorYRatio) override;
+
+    // ---- Zizo runs (DeviceZizoRuns.cpp) and their configuration (DeviceZizoRunConfiguration.cpp) ----
+    Q_PROPERTY(bool automationRunning READ automationRunning NOTIFY automationRunningChanged)
+public:
+    bool automationRunning() const { return m_automationRunning; }
+    Q_INVOKABLE bool runCurrentAutomationProfile();
+    Q_INVOKABLE bool runCurrentAutomationProfileWithInputs(const QVariantMap &runtimeInputs);
+    // Asks the current run to stop; source only reaches the log.
+    Q_INVOKABLE void stopCurrentAutomationProfile(const QString &source = QString());
+    Q_INVOKABLE QVariantMap currentAutomationRunConfiguration() const;
+    bool requestAutomationProfileByReference(const QString &profileId, const QString &profileName, bool startOnly);
+    void requestZizoKey(const QString &profileId, const QString &profileName, bool startOnly) override;
+
 Q_SIGNALS:
     void runningChanged();
     void isBigViewChanged();
@@ -417,6 +451,12 @@ Q_SIGNALS:
     void deviceInfoChanged();
     void ipAddressChanged();
     void connectionTypeChanged();
+    // Macro playback and Zizo runs.
+    void isMacroPlayingChanged();
+    void automationRunningChanged();
+    void automationRunNodeFinished(const QVariantMap &detail);
+    void automationRunFinished(const QVariantMap &result);
+    void automationProfileRunRequested();
 
 private:
     void restoreAudioSelection();
@@ -556,6 +596,14 @@ private:
     mutable QMutex m_decoderAccessLock;
     std::atomic<VideoDecoder *> m_sharedDecoder{nullptr};
     std::atomic<QThread *> m_sharedDecoderThread{nullptr};
+
+    // Macro playback, made at the first use (a child of the phone).
+    MacroPlayback *macroPlayback();
+    MacroPlayback *m_macroPlayback = nullptr;
+    // Zizo runs: the current run's stop flag (null when none) under its mutex.
+    bool m_automationRunning = false;
+    std::shared_ptr<std::atomic_bool> m_automationStopFlag;
+    QMutex m_automationStopMutex;
 };
 
 // The form of Device::requestFrameSnapshot that also takes a null device.
