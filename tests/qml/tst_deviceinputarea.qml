@@ -579,6 +579,40 @@ Item {
             verify(!a.area.mouseLookRelativeCaptureActive)
         }
 
+        // The card restores while its input is enabled; the full-screen window
+        // while it is active and may control the phone.
+        function test_hostGatesOfTheRestores_data() {
+            return [
+                { tag: "card, input on", fullScreen: false, input: true, active: true, control: true, open: true },
+                { tag: "card, input off", fullScreen: false, input: false, active: true, control: true, open: false },
+                { tag: "card, window inactive", fullScreen: false, input: true, active: false, control: true,
+                  open: true },
+                { tag: "full screen, active", fullScreen: true, input: false, active: true, control: true,
+                  open: true },
+                { tag: "full screen, inactive", fullScreen: true, input: true, active: false, control: true,
+                  open: false },
+                { tag: "full screen, view only", fullScreen: true, input: true, active: true, control: false,
+                  open: false }
+            ]
+        }
+
+        function test_hostGatesOfTheRestores(data) {
+            const t = makeArea({ profile: { mouseLook: true },
+                                 area: { width: 400, height: 300, fullScreenHost: data.fullScreen } })
+            mouseMove(t.area, 200, 150)
+            t.area.inputEnabled = data.input
+            t.area.canControlDevice = data.control
+            t.area.windowActive = data.active
+            wait(0)
+            t.area.stopMouseLookRelativeCapture(true)
+            t.log.clear()
+            t.area.armResumeRecenter()
+            verify(t.area.claimPointerRestore())
+            t.area.restorePointerAfterAppResume("gate", false)
+            compare(t.log.count("adapter.moveCursorToGlobal"), data.open ? 1 : 0, "pointer restore")
+            compare(t.area.focusRestoreGateOpen(), data.open, "focus restore after a refresh")
+        }
+
         function test_noMappingsNeverArmTheRestore() {
             const t = makeArea({ profile: { mappingCount: 0 } })
             mousePress(t.area, 10, 10, Qt.LeftButton)

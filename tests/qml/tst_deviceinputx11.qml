@@ -10,7 +10,7 @@ import KorvanTest
 Item {
     id: scene
     width: 1000
-    height: 1180
+    height: 900
 
     PointerClaims { id: claims }
 
@@ -56,7 +56,7 @@ Item {
             tryVerify(function() {
                 const p = InputTestSupport.pointerPosition()
                 return p.x === Math.round(corner.x) && p.y === Math.round(corner.y)
-            })
+            }, 5000, "pointer " + InputTestSupport.pointerPosition() + " corner " + corner)
         }
 
         function pointerInto(area, x, y) {

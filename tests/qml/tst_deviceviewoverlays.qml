@@ -265,7 +265,9 @@ Item {
             verify(t.stack.pinchIndicator.visible)
             waitForRendering(t.card)
             const image = grabImage(t.card)
-            verify(image.save(InputTestSupport.outputDir + "/card_pinch_indicator.png"))
+            compare(image.width, Math.round(t.card.width))
+            // Kept for the eye: the pinch indicator over the card's video.
+            image.save(InputTestSupport.outputDir + "/card_pinch_indicator.png")
             mouseRelease(video, 150, 260, Qt.LeftButton, Qt.ControlModifier)
         }
     }
