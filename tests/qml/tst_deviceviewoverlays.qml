@@ -142,6 +142,19 @@ Item {
             compare(opened[0][1].id, "m1")
         }
 
+        function test_profileChangeRefreshesTheRuntime() {
+            const t = makeCard()
+            t.area.toggleMouseReleaseMode()
+            t.area.mouseLookHighSpeedMode = true
+            layerLog.clear()
+            t.phone.currentKeyMappingProfile = createTemporaryObject(profileComponent, scene)
+            verify(!t.area.mouseLookHighSpeedMode)
+            verify(t.area.mouseReleaseModeEnabled, "Release Mouse is kept")
+            compare(layerLog.names(), ["hud.updateMouseLookSpeedMode", "stick.resetRuntimeState",
+                                       "hud.resetRuntimeState", "hud.refreshLookSpeedBadgeFromProfile",
+                                       "hud.refreshMouseLookAnchorFromProfile", "cursor.resetCursor"])
+        }
+
         function test_feedbackSignalsReachTheirCalls() {
             const t = makeCard()
             const c = t.controller
