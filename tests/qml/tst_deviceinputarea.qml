@@ -700,6 +700,18 @@ Item {
             verify(!t.area.phoneCursorConfineArmed)
         }
 
+        // Layers and services of later documents are found by name, and only
+        // plain type names are looked up.
+        function test_seamsFindOnlyWhatExists() {
+            compare(InterfaceSeams.documentUrl("DeviceInputArea").toString(), "qrc:/Korvan/DeviceInputArea.qml")
+            compare(InterfaceSeams.documentUrl("NoSuchLayerDocument").toString(), "")
+            compare(InterfaceSeams.documentUrl("../Korvan/DeviceView").toString(), "")
+            compare(InterfaceSeams.documentUrl("deviceView").toString(), "")
+            verify(InterfaceSeams.singleton("AppConfig") !== null)
+            compare(InterfaceSeams.singleton("NoSuchSettings"), null)
+            compare(InterfaceSeams.singleton("DeviceView"), null, "a document that is no singleton")
+        }
+
         function test_bindingKeys() {
             compare(BindingKeys.keyboard(70, 0), "keyboard:70:0")
             compare(BindingKeys.keyboard(70, Qt.ShiftModifier), "keyboard:70:33554432")
