@@ -848,6 +848,14 @@ MouseArea {
         }
     }
 
+    // A view that goes while it holds the pointer gives it back: the adapter
+    // outlives its views, and a capture nobody ends keeps the pointer hidden.
+    Component.onDestruction: {
+        if (mouseLookRelativeCaptureActive && offers(inputAdapter, "stopMouseLookRelativeCapture"))
+            inputAdapter.stopMouseLookRelativeCapture(true)
+        releasePointerRestoreClaim()
+    }
+
     onKeyMappingProfileChanged: mappingRevision += 1
     onDeviceChanged: syncMouseLookReleaseState("deviceChanged")
     Component.onCompleted: syncMouseLookReleaseState("completedReleaseState")

@@ -365,6 +365,16 @@ Item {
             compare(t.log.last("hud.updateMouseLookSpeedMode").args, [true])
         }
 
+        function test_aViewThatGoesGivesThePointerBack() {
+            const t = makeArea({ profile: { mouseLook: true }, area: { width: 400, height: 300 } })
+            mouseMove(t.area, 200, 150)
+            verify(t.area.mouseLookRelativeCaptureActive)
+            t.area.destroy()
+            tryVerify(function() { return !t.adapter.mouseLookRelativeCaptureActive })
+            compare(t.log.last("adapter.stopMouseLookRelativeCapture").args, [true])
+            compare(claims.owner, null)
+        }
+
         function test_noMouseLookMappingCapturesNothing() {
             const t = makeArea({ area: { width: 400, height: 300 } })
             mouseMove(t.area, 200, 150)

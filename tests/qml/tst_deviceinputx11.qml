@@ -110,6 +110,9 @@ Item {
             area.releaseMouseLook("test")
             verify(!area.mouseLookRelativeCaptureActive)
             verify(!phone.qtInputAdapter.mouseLookRelativeCaptureActive)
+            // The pointer still over the card may start it again; the card's end gives it back.
+            area.destroy()
+            tryVerify(function() { return !phone.qtInputAdapter.mouseLookRelativeCaptureActive })
         }
 
         function test_inWindowSweepRightGivesOnlyPositiveDeltas() {
@@ -158,7 +161,7 @@ Item {
                 wait(10)
             }
             tryVerify(function() { return InputTestSupport.pointerPosition().x === left + 400 - 1 },
-                      InputTestSupport.scaledMs(5000), "x " + InputTestSupport.pointerPosition().x)
+                      InputTestSupport.scaledMs(5000), "the pointer stops at the last column inside")
             verify(area.phoneCursorConfineArmed)
             const shown = log.last("controller.showPhoneCursor")
             verify(shown.args[0] < 1 && shown.args[0] > 0.99, "the phone's pointer at the right edge: " + shown.args[0])
