@@ -1,6 +1,7 @@
 #include "qml/KorvanQmlRegistration.h"
 #include "qml/CardClock.h"
 #include "qml/CommunityStores.h"
+#include "qml/InterfaceSeams.h"
 #include "qml/ScreenshotFolderGuard.h"
 #include "qml/VideoFramePresenter.h"
 
@@ -125,6 +126,11 @@ void registerInterfaceTypes(ColorManager *colorManager)
     qmlRegisterSingletonType<KorvanZizo::KorvanZizoRunClock>(
         kUri, kVersionMajor, kVersionMinor, "KorvanZizoRunClock",
         [](QQmlEngine *engine, QJSEngine *) -> QObject * { return new KorvanZizo::KorvanZizoRunClock(engine); });
+
+    // Parts of the module that later documents bring, looked up by name.
+    qmlRegisterSingletonType<InterfaceSeams>(
+        kUri, kVersionMajor, kVersionMinor, "InterfaceSeams",
+        [](QQmlEngine *engine, QJSEngine *) -> QObject * { return new InterfaceSeams(engine); });
 
     // Values the interface reads field by field.
     qRegisterMetaType<AppInfo>();
