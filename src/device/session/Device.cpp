@@ -14,6 +14,7 @@
 #include "device/session/LocalActionExecutor.h"
 #include "device/session/QtInputAdapter.h"
 #include "keymapping/KeyMappingProfileManager.h"
+#include "macro/Autojs.h"
 #include "device/stream/AudioDecoder.h"
 #include "device/stream/AudioDemuxer.h"
 #include "device/stream/SimpleAudioPlayer.h"
@@ -129,6 +130,7 @@ Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
     m_recorder = new MediaRecorder(nullptr, this);
     m_localActionExecutor = new LocalActionExecutor(this);
     m_qtInputAdapter = new QtInputAdapter(this, this);
+    m_autojs = new Autojs(this, this);
 
     restoreAudioSelection();
     restoreKeyMappingSelection();
@@ -156,6 +158,10 @@ Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
 
 Device::~Device()
 {
+    // The AutoJS client removes its forward through this phone's serial: it
+    // goes while the phone is whole.
+    delete m_autojs;
+    m_autojs = nullptr;
     // The Controller asks this phone for sizes while it lifts its fingers:
     // it goes while the phone is whole.
     delete m_controller.data();

@@ -2,6 +2,7 @@
 
 #include "device/adb/DeviceInfo.h"
 #include "device/control/ControllerOwner.h"
+#include "macro/AutojsOwner.h"
 #include "device/session/DeviceMirrorFrameSnapshot.h"
 #include "device/stream/FrameImage.h"
 #include "device/record/RecordingSource.h"
@@ -14,6 +15,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QSize>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 #include <QtGui/QImage>
 
@@ -21,6 +23,7 @@
 #include <functional>
 
 class AudioDecoder;
+class Autojs;
 class AudioDemuxer;
 struct ADBShellIdentity;
 class ControlMsg;
@@ -46,6 +49,7 @@ Q_MOC_INCLUDE("macro/MacroProfile.h")
 Q_MOC_INCLUDE("device/record/MediaRecorder.h")
 Q_MOC_INCLUDE("device/scrcpy/ServerParams.h")
 Q_MOC_INCLUDE("device/session/QtInputAdapter.h")
+Q_MOC_INCLUDE("macro/Autojs.h")
 
 // One phone attached to the computer, on the main thread: its mirroring
 // session (one scrcpy server run, the video, audio and control connections of
@@ -55,7 +59,11 @@ Q_MOC_INCLUDE("device/session/QtInputAdapter.h")
 // Session states: idle (no launcher), starting (launcher, no video yet),
 // mirroring (launcher and stream pipeline; a Controller once the control
 // connection is in).
-class Device : public QObject, public StreamOwner, public RecordingSource, public ControllerOwner
+class Device : public QObject,
+               public StreamOwner,
+               public RecordingSource,
+               public ControllerOwner,
+               public AutojsOwner
 {
     Q_OBJECT
     Q_PROPERTY(QString adbConnectionSerial READ adbConnectionSerial CONSTANT)
@@ -71,6 +79,7 @@ class Device : public QObject, public StreamOwner, public RecordingSource, publi
     Q_PROPERTY(Controller *controller READ controller NOTIFY controllerChanged)
     Q_PROPERTY(QtInputAdapter *qtInputAdapter READ qtInputAdapter CONSTANT)
     Q_PROPERTY(MediaRecorder *videoRecorder READ videoRecorder CONSTANT)
+    Q_PROPERTY(Autojs *autojs READ autojs CONSTANT)
     Q_PROPERTY(bool isAudioEnabled READ isAudioEnabled WRITE setEnableAudio NOTIFY isAudioEnabledChanged)
     Q_PROPERTY(KeyMappingProfile *currentKeyMappingProfile READ currentKeyMappingProfile WRITE
                    setCurrentKeyMappingProfile NOTIFY currentKeyMappingProfileChanged)
@@ -325,6 +334,17 @@ public:
     // Ends every viewer's provider stream.
     void stopProviderStream();
 
+    // ---- Apps, scripts and files ----
+    // The phone's AutoJS client, made with the phone.
+    Autojs *autojs() const { return m_autojs; }
+    // Each needs the control connection; list and pull answer by signal.
+    Q_INVOKABLE void installAPK(const QString &filePath);
+    Q_INVOKABLE void runAutojs(const QString &filePath);
+    Q_INVOKABLE void stopAutojs();
+    Q_INVOKABLE void uploadFile(const QString &filePath);
+    Q_INVOKABLE void listFiles(const QString &path);
+    Q_INVOKABLE void pullFile(const QString &remotePath, const QString &localPath);
+
     // The running launcher (null while idle).
     ScrcpyServer *scrcpyServer() const { return m_server; }
 
@@ -417,6 +437,8 @@ Q_SIGNALS:
     void deviceInfoChanged();
     void ipAddressChanged();
     void connectionTypeChanged();
+    void fileListReady(const QVariantList &files, const QString &path);
+    void pullFileFinished(bool success, const QString &remotePath);
 
 private:
     void restoreAudioSelection();
@@ -540,6 +562,7 @@ private:
     bool m_adbCompatibilityProbeRunning = false;
     bool m_agentBridgeRestoreRunning = false;
 
+    Autojs *m_autojs = nullptr;
     // Created with the phone, without parent; deleted (after stopping) with it.
     MediaRecorder *m_recorder = nullptr;
     VideoDemuxer *m_videoDemuxer = nullptr;
