@@ -217,7 +217,7 @@ ServerParams *Device::currentServerParams() const
 
 ServerParams *Device::sessionServerParams() const
 {
-    const bool provider = m_providerSessionCount > 0 && m_providerSettingsActive;
+    const bool provider = !m_providerSessions.isEmpty() && m_providerSettingsActive;
     if (provider)
         return m_isBigView ? m_providerServerParamsBigView : m_providerServerParamsSmallView;
     return currentServerParams();
@@ -239,20 +239,11 @@ void Device::syncProviderServerParams()
         to->setGamepadUhidEnabled(from->gamepadUhidEnabled());
 }
 
-void Device::stopProviderStream()
-{
-    KV_DEBUG(logShare) << "stopProviderStream(all)"
-                       << "serial=" << m_serial << "sessionCount=" << m_providerSessionCount;
-    m_providerSessionCount = 0;
-    m_providerSettingsActive = false;
-    syncProviderServerParams();
-}
-
 void Device::startScrcpySession()
 {
     KV_DEBUG(logDevice) << "startScrcpySession"
                         << "serial=" << m_serial << "serverExists=" << boolText(m_server != nullptr)
-                        << "providerSessions=" << m_providerSessionCount;
+                        << "providerSessions=" << m_providerSessions.size();
     if (m_server)
         return;
 
@@ -301,7 +292,7 @@ void Device::stopScrcpySession()
 {
     KV_DEBUG(logDevice) << "stopScrcpySession"
                         << "serial=" << m_serial << "serverExists=" << boolText(m_server != nullptr)
-                        << "running=" << boolText(running()) << "providerSessions=" << m_providerSessionCount;
+                        << "running=" << boolText(running()) << "providerSessions=" << m_providerSessions.size();
     releaseInputCapture(QStringLiteral("stopScrcpySession"));
     m_pendingCaptureError.clear();
     m_videoCodecRetryPending = false;
@@ -617,6 +608,7 @@ void Device::handleDecodedAudioFrame(AVFrame *frame)
             if (!m_audioPlayer->isStarted())
                 m_audioPlayer->start();
             m_audioPlayer->enqueuePcm(pcm);
+            pushDecodedAudioToProviders(pcm);
         }
     }
     av_frame_free(&frame);
@@ -654,6 +646,12 @@ void Device::setController(Controller *controller)
         return;
     connect(controller, &Controller::messageSent, this, &Device::handleMessageSent);
     Q_EMIT controllerChanged();
+    // Viewers still waiting for a key frame ask the new control channel.
+    const QStringList peers = m_providerSessions.keys();
+    for (const QString &peer : peers) {
+        if (m_providerSessions.value(peer).keyFrameNeeded)
+            requestProviderKeyFrame(peer);
+    }
 }
 
 void Device::dropController()
@@ -664,6 +662,9 @@ void Device::dropController()
         return;
     controller->disconnect(this);
     disconnect(controller);
+    // What viewers held down went with the phone's input state.
+    for (ProviderSession &session : m_providerSessions)
+        session.held.clear();
     // The desktop controller never keeps rumbling for a phone that is gone.
     forwardGamepadRumble(0, 0);
     Q_EMIT controllerChanged();
@@ -687,15 +688,6 @@ void Device::releaseInputCapture(const QString &reason)
     endMouseLookCapture(false);
     if (m_controller)
         m_controller->releaseAllHeldMappings();
-}
-
-void Device::pushEncodedVideoToProviders(const QByteArray &payload, bool isConfig, bool isKeyFrame, qint64 pts)
-{
-    // No viewer's stream engine exists yet to take the packets.
-    Q_UNUSED(payload);
-    Q_UNUSED(isConfig);
-    Q_UNUSED(isKeyFrame);
-    Q_UNUSED(pts);
 }
 
 // ---- The current picture --------------------------------------------------

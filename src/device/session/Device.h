@@ -3,7 +3,9 @@
 #include "device/adb/DeviceInfo.h"
 #include "device/control/ControllerOwner.h"
 #include "macro/AutojsOwner.h"
+#include "device/session/ConsumerStreamSettings.h"
 #include "device/session/DeviceMirrorFrameSnapshot.h"
+#include "device/session/ProviderSession.h"
 #include "device/stream/FrameImage.h"
 #include "device/record/RecordingSource.h"
 #include "device/stream/StreamOwner.h"
@@ -34,6 +36,9 @@ class KeyMappingProfile;
 class LocalActionExecutor;
 class MacroProfile;
 class MediaRecorder;
+class ProviderSignalingClient;
+class QJsonObject;
+struct RemoteCommand;
 class QThread;
 class QtInputAdapter;
 class ScrcpyServer;
@@ -331,8 +336,30 @@ public:
     void syncProviderServerParams();
     bool providerSettingsActive() const { return m_providerSettingsActive; }
     void setProviderSettingsActive(bool active) { m_providerSettingsActive = active; }
+
+    // ---- Provider streams for the viewers of a shared group ----
+    // A viewer's own stream of this phone. viewerMayControl is the sharing
+    // side's grant for the viewer's account; without it only the viewer's
+    // stream commands run.
+    void startProviderStream(ProviderSignalingClient *signaling, const QString &peerId, const QJsonObject &settings,
+                             bool viewerMayControl);
+    // Ends one viewer's stream, lifting what it left pressed.
+    void stopProviderStream(const QString &peerId);
     // Ends every viewer's provider stream.
     void stopProviderStream();
+    ConsumerStreamSettings parseConsumerStreamSettings(const QJsonObject &settings) const;
+    // Writes the provider launch parameters; a running session keeps its own
+    // until its next start.
+    void applyConsumerStreamSettings(const ConsumerStreamSettings &settings);
+    void applyConsumerStreamSettings(const QJsonObject &settings);
+    // One step of a viewer's key-frame wait.
+    void requestProviderKeyFrame(const QString &peerId);
+    void pushDecodedAudioToProviders(const QByteArray &pcm);
+    int providerSessionCount() const { return int(m_providerSessions.size()); }
+    // Null for an unknown peer.
+    const ProviderSession *providerSession(const QString &peerId) const;
+    // One command from a viewer's control channel.
+    void handleRemoteCommand(const QString &command, bool viewerMayControl);
 
     // ---- Apps, scripts and files ----
     // The phone's AutoJS client, made with the phone.
@@ -462,6 +489,14 @@ private:
     // the phone's finger.
     void endMouseLookCapture(bool releasePointer);
     void dropController();
+    void handleProviderKeyFrameNeeded(const QString &peerId);
+    void endProviderSession(ProviderSession &session);
+    // held is the viewer session's record of what it pressed, or null.
+    void runRemoteCommand(const RemoteCommand &command, bool viewerMayControl, RemoteHeldInput *held);
+    void runRemoteTouch(const RemoteCommand &command, RemoteHeldInput *held);
+    void runRemotePinch(const RemoteCommand &command, RemoteHeldInput *held);
+    void runRemoteStreamCommand(const RemoteCommand &command);
+    void releaseRemoteHeldInput(RemoteHeldInput &held);
     DeviceGroupLink *groupLink() const { return m_deviceGroupObject ? m_deviceGroupLink : nullptr; }
     void handleInstalledPackagesFinished();
     // The recovery steps a valid decoded frame runs before it is shown.
@@ -534,7 +569,7 @@ private:
     ServerParams *m_providerServerParamsSmallView = nullptr;
     ServerParams *m_providerServerParamsBigView = nullptr;
     bool m_providerSettingsActive = false;
-    int m_providerSessionCount = 0;
+    QHash<QString, ProviderSession> m_providerSessions;
 
     ScrcpyServer *m_server = nullptr;
     bool m_videoCodecRetryPending = false;
