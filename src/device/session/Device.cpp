@@ -109,6 +109,8 @@ Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
     , m_serial(serial)
 {
     installDeviceMessageReceiverFactory();
+    // The interface reads the phone's facts as a value by its type's name.
+    qRegisterMetaType<DeviceInfo>();
     setDeviceGroup(group);
 
     m_installedPackagesWatcher = new QFutureWatcher<QStringList>(this);

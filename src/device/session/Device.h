@@ -45,8 +45,12 @@ class ScrcpyServer;
 class ServerParams;
 class SimpleAudioPlayer;
 class VideoDecoder;
+class VirtualRouteRunner;
 class VideoDemuxer;
 struct AVFrame;
+
+Q_DECLARE_OPAQUE_POINTER(VirtualRouteRunner *)
+Q_DECLARE_OPAQUE_POINTER(AVFrame *)
 
 Q_MOC_INCLUDE("device/control/Controller.h")
 Q_MOC_INCLUDE("keymapping/KeyMappingProfile.h")
@@ -82,9 +86,12 @@ class Device : public QObject,
     Q_PROPERTY(bool isScreenDimmed READ isScreenDimmed NOTIFY isScreenDimmedChanged)
     Q_PROPERTY(QStringList installedPackages READ installedPackages NOTIFY installedPackagesChanged)
     Q_PROPERTY(Controller *controller READ controller NOTIFY controllerChanged)
-    Q_PROPERTY(QtInputAdapter *qtInputAdapter READ qtInputAdapter CONSTANT)
+    Q_PROPERTY(QObject *qtInputAdapter READ qtInputAdapter CONSTANT)
     Q_PROPERTY(MediaRecorder *videoRecorder READ videoRecorder CONSTANT)
     Q_PROPERTY(Autojs *autojs READ autojs CONSTANT)
+    Q_PROPERTY(VirtualRouteRunner *virtualRouteRunner READ virtualRouteRunner CONSTANT)
+    Q_PROPERTY(QObject *navigationMapOverlayState READ navigationMapOverlayState CONSTANT)
+    Q_PROPERTY(QObject *deviceGroup READ deviceGroupObject CONSTANT)
     Q_PROPERTY(bool isAudioEnabled READ isAudioEnabled WRITE setEnableAudio NOTIFY isAudioEnabledChanged)
     Q_PROPERTY(KeyMappingProfile *currentKeyMappingProfile READ currentKeyMappingProfile WRITE
                    setCurrentKeyMappingProfile NOTIFY currentKeyMappingProfileChanged)
@@ -305,11 +312,16 @@ public:
     bool isHostDevice() const { return m_isHostDevice; }
     void setIsHostDevice(bool isHostDevice);
     bool isScreenShotting() const { return m_isScreenShotting; }
-    QStringList installedPackages() const { return m_installedPackages; }
+    Q_INVOKABLE QStringList installedPackages() const { return m_installedPackages; }
     bool installedPackagesLoaded() const { return m_installedPackagesLoaded; }
     Controller *controller() const;
     // The group that owns the phone; null without one or once it is gone.
     DeviceGroup *deviceGroup() const { return m_deviceGroupObject ? m_deviceGroup : nullptr; }
+    QObject *deviceGroupObject() const { return m_deviceGroupObject.data(); }
+    // The navigation layer's route runner and map overlay of this phone; null
+    // while that layer offers none.
+    VirtualRouteRunner *virtualRouteRunner() const { return nullptr; }
+    QObject *navigationMapOverlayState() const { return nullptr; }
     // Replaces the group reference; no signal.
     void setDeviceGroup(DeviceGroup *group);
     // The phone's row in its group; -1 without a group or when not a row.
@@ -407,10 +419,15 @@ public:
     QObject *streamOwnerObject() override { return this; }
     void pushEncodedVideoToProviders(const QByteArray &payload, bool isConfig, bool isKeyFrame, qint64 pts) override;
 
-    // Launcher and pipeline handlers.
+    void handleStartupFinished(bool success);
+    void releaseInputCapture(const QString &reason);
+    void releaseStreamPipeline();
+    void setController(Controller *controller);
+
+public Q_SLOTS:
+    // Launcher and pipeline handlers, connected by the Device itself.
     void handleServerOutput(const QByteArray &data);
     void handleServerStopped(int exitCode, QProcess::ExitStatus status);
-    void handleStartupFinished(bool success);
     void handleVideoSocketConnected();
     void handleVideoSocketDisconnected();
     void handleAudioSocketConnected();
@@ -422,9 +439,6 @@ public:
     void handleDecodedVideoFrame(AVFrame *frame);
     void handleDecodedAudioFrame(AVFrame *frame);
     void handleMessageSent(const ControlMsg &message);
-    void releaseInputCapture(const QString &reason);
-    void releaseStreamPipeline();
-    void setController(Controller *controller);
 
 Q_SIGNALS:
     void runningChanged();
