@@ -28,6 +28,14 @@ bool isSingleButton(int button)
     return button == 1 || button == 2 || button == 4 || button == 8 || button == 16;
 }
 
+// The viewer's frame when it gives one, otherwise the phone's decoded frame.
+QSize remoteFrameSize(const RemoteCommand &command, QSize decoded)
+{
+    if (command.frameWidth >= 1 && command.frameHeight >= 1)
+        return {command.frameWidth, command.frameHeight};
+    return decoded;
+}
+
 void sendTouch(Controller *controller, quint64 pointerId, int action, int actionButton, int buttons, QPoint at,
                QSize frame, float pressure)
 {
@@ -144,10 +152,8 @@ void Device::runRemoteCommand(const RemoteCommand &command, bool viewerMayContro
 
 void Device::runRemoteTouch(const RemoteCommand &command, RemoteHeldInput *held)
 {
-    const QSize frame = command.frameWidth >= 1 && command.frameHeight >= 1
-                            ? QSize(command.frameWidth, command.frameHeight)
-                            : m_frameSize;
-    if (frame.width() < 1 || frame.height() < 1)
+    const QSize frame = remoteFrameSize(command, m_frameSize);
+    if (frame.isEmpty())
         return;
     int action = 0;
     float pressure = 1.0f;
@@ -181,10 +187,8 @@ void Device::runRemoteTouch(const RemoteCommand &command, RemoteHeldInput *held)
 
 void Device::runRemotePinch(const RemoteCommand &command, RemoteHeldInput *held)
 {
-    const QSize frame = command.frameWidth >= 1 && command.frameHeight >= 1
-                            ? QSize(command.frameWidth, command.frameHeight)
-                            : m_frameSize;
-    if (frame.width() < 1 || frame.height() < 1)
+    const QSize frame = remoteFrameSize(command, m_frameSize);
+    if (frame.isEmpty())
         return;
     const double width = frame.width();
     const double height = frame.height();
