@@ -862,6 +862,26 @@ void DeviceGroup::setBitRateBigView(int bitRate)
                    &DeviceGroup::bitRateBigViewChanged);
 }
 
+void DeviceGroup::setGroupStreamSetting(StreamSetting setting, int value)
+{
+    switch (setting) {
+    case MaxSize:
+        return setMaxSize(value);
+    case MaxFps:
+        return setMaxFPS(value);
+    case BitRate:
+        return setBitRate(value);
+    case KeyframeInterval:
+        return setKeyframeInterval(value);
+    case MaxSizeBigView:
+        return setMaxSizeBigView(value);
+    case MaxFpsBigView:
+        return setMaxFPSBigView(value);
+    case BitRateBigView:
+        return setBitRateBigView(value);
+    }
+}
+
 void DeviceGroup::setBigViewWidth(int width)
 {
     setStreamValue(currentBigViewWidth(), width, "DeviceGroup::setBigViewWidth:", &DeviceGroup::bigViewWidthChanged);

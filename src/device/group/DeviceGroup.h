@@ -196,6 +196,10 @@ public:
     void loadSettings(const QJsonObject &settings);
 
     QObject *groupObject() override { return this; }
+    Device *groupHostDevice() const override { return hostDevice(); }
+    void setGroupHostDevice(Device *device) override { setHostDevice(device); }
+    void setGroupOrientation(int orientation) override { setOrientation(Orientation(orientation)); }
+    void setGroupStreamSetting(StreamSetting setting, int value) override;
     // Whether a phone with this serial is a row or waits in a timed batch.
     bool holdsSerial(const QString &serial) const;
 
