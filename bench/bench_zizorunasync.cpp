@@ -8,8 +8,10 @@
 #include "automation/runner/ScriptedDeviceRun.h"
 
 #include "app/AppConfig.h"
+#include "app/KorvanLogging.h"
 #include "automation/KorvanZizoRunPool.h"
 #include "automation/runner/KorvanZizoAutomationController.h"
+#include "automation/runner/KorvanZizoRunMaps.h"
 #include "support/IsolatedEnvironment.h"
 #include "support/fake_adb/FakeAdb.h"
 
@@ -47,6 +49,8 @@ struct Farm
         adb = std::make_unique<FakeAdb>();
         adb->fallback(QString());
         AppConfig::instance()->setDataRootPath(root.path());
+        // A diagnostic line per node would measure the log, not the run.
+        KorvanLogging::setDiagnosticsEnabled(false);
         manager = std::make_unique<DeviceGroupManager>();
         ControllerTest::addPhone(ControllerTest::firstGroup(*manager), QString::fromLatin1(kSerial));
         ControllerTest::settle();
@@ -84,6 +88,24 @@ void runnerDirect(benchmark::State &state)
     reportSteps(state, steps);
 }
 
+// The direct run again, building each node's interface map in place: the
+// share of the gap that is the map itself.
+void runnerBuildingMaps(benchmark::State &state)
+{
+    Farm &f = farm();
+    KorvanZizo::KorvanZizoRunner runner;
+    qint64 built = 0;
+    runner.setStepDetailCallback([&built](const KorvanZizo::KorvanZizoStepDetail &step) {
+        built += KorvanZizo::stepDetailMap(step).size() > 0 ? 1 : 0;
+    });
+    for (auto _ : state) {
+        const KorvanZizo::KorvanZizoRunResult result = runner.runZizo(f.profile, QStringLiteral("main"), {});
+        if (!result.success)
+            state.SkipWithError(result.errorMessage.toStdString());
+    }
+    reportSteps(state, built);
+}
+
 void controllerAsync(benchmark::State &state)
 {
     Farm &f = farm();
@@ -112,5 +134,7 @@ void controllerAsync(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(runnerDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(controllerAsync)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Wall-clock rates: the controller's run works on a pool thread.
+BENCHMARK(runnerDirect)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(runnerBuildingMaps)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(controllerAsync)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -60,48 +60,40 @@ QVariantMap notAvailableYet()
     return QVariantMap{{QStringLiteral("success"), false}, {QStringLiteral("errorMessage"), kNotAvailableYet}};
 }
 
-// Counts the node maps of one run that the main thread has not taken yet.
-class NodeDeliveryWindow
+// The node maps of one run on their way to the main thread, in order. The
+// worker posts one drain for a whole batch, so a fast run does not pay a
+// wake-up of the main thread per node.
+class NodeDeliveryQueue
 {
 public:
-    // Waits in slices while the window is full, giving up once the run is
-    // asked to stop, then takes a place.
-    void reserve(const std::atomic<bool> &stopRequested)
+    // Waits in slices while the queue is full, giving up once the run is
+    // asked to stop, then appends. True when the caller must post a drain.
+    bool push(QVariantMap detail, const std::atomic<bool> &stopRequested)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (m_pending >= kMaxUndeliveredNodeMaps && !stopRequested.load())
-            m_released.wait_for(lock, kDeliveryWaitSlice);
-        ++m_pending;
+        while (m_waiting.size() >= kMaxUndeliveredNodeMaps && !stopRequested.load())
+            m_drained.wait_for(lock, kDeliveryWaitSlice);
+        m_waiting.append(std::move(detail));
+        return !std::exchange(m_drainPosted, true);
     }
-    void release()
+    // Main thread: every map waiting so far; the next push posts a new drain.
+    QList<QVariantMap> takeAll()
     {
+        QList<QVariantMap> batch;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            --m_pending;
+            batch.swap(m_waiting);
+            m_drainPosted = false;
         }
-        m_released.notify_one();
+        m_drained.notify_all();
+        return batch;
     }
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_released;
-    int m_pending = 0;
-};
-
-// Gives a place back when the queued delivery has run or was dropped.
-class NodeDeliveryTicket
-{
-public:
-    explicit NodeDeliveryTicket(std::shared_ptr<NodeDeliveryWindow> window)
-        : m_window(std::move(window))
-    {
-    }
-    ~NodeDeliveryTicket() { m_window->release(); }
-    NodeDeliveryTicket(const NodeDeliveryTicket &) = delete;
-    NodeDeliveryTicket &operator=(const NodeDeliveryTicket &) = delete;
-
-private:
-    std::shared_ptr<NodeDeliveryWindow> m_window;
+    std::condition_variable m_drained;
+    QList<QVariantMap> m_waiting;
+    bool m_drainPosted = false;
 };
 
 QVariantMap viewportEnvelope(bool success, const QVariantMap &data, const QString &code, const QString &message)
@@ -590,31 +582,36 @@ void KorvanZizoAutomationController::startRun(RunRequest request)
         watcher->deleteLater();
     });
 
-    // Node maps go to the application object and are emitted there while the
-    // controller still exists; the worker itself never touches the controller.
+    // Node maps are drained on the application object's (main) thread and
+    // emitted while the controller still exists; the worker itself never
+    // touches the controller.
     const QPointer<KorvanZizoAutomationController> guard(this);
     const std::shared_ptr<std::atomic<bool>> alive = m_alive;
-    const auto window = std::make_shared<NodeDeliveryWindow>();
+    const auto deliveries = std::make_shared<NodeDeliveryQueue>();
     const KorvanZizoRunner::StepDetailCallback stepFinished =
-        [guard, alive, window, flag, serial = request.deviceSerial,
+        [guard, alive, deliveries, flag, serial = request.deviceSerial,
          label = request.profilePath](const KorvanZizoStepDetail &step) {
             if (!alive->load())
                 return;
             QVariantMap detail = stepDetailMap(step);
             detail.insert(QStringLiteral("deviceSerial"), serial);
             detail.insert(QStringLiteral("profilePath"), label);
-            window->reserve(*flag);
-            auto ticket = std::make_shared<NodeDeliveryTicket>(window);
-            QCoreApplication *application = QCoreApplication::instance();
-            if (!application)
+            if (!deliveries->push(std::move(detail), *flag))
                 return;
-            QMetaObject::invokeMethod(
-                application,
-                [guard, detail = std::move(detail), ticket = std::move(ticket)] {
-                    if (guard)
-                        Q_EMIT guard->profileRunNodeFinished(detail);
-                },
-                Qt::QueuedConnection);
+            if (QCoreApplication *application = QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(
+                    application,
+                    [guard, deliveries] {
+                        const QList<QVariantMap> batch = deliveries->takeAll();
+                        for (const QVariantMap &queued : batch) {
+                            // A receiver may delete the controller mid-batch.
+                            if (!guard)
+                                return;
+                            Q_EMIT guard->profileRunNodeFinished(queued);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
         };
     const KorvanZizoRunner::StopRequested stopRequested = [flag] { return flag->load(); };
 
