@@ -1,7 +1,6 @@
 #include "automation/runner/KorvanZizoAndroidAgent.h"
 
-#include <QtCore/QMutex>
-#include <QtCore/QMutexLocker>
+#include "automation/runner/KorvanZizoServiceSlot.h"
 
 namespace KorvanZizo {
 
@@ -21,34 +20,22 @@ public:
     }
 };
 
-struct BackendSlot
+KorvanZizoServiceSlot<KorvanZizoAndroidAgentBackend, UnavailableAndroidAgent> &backendSlot()
 {
-    QMutex mutex;
-    std::shared_ptr<KorvanZizoAndroidAgentBackend> backend;
-};
-
-BackendSlot &backendSlot()
-{
-    static BackendSlot slot;
+    static KorvanZizoServiceSlot<KorvanZizoAndroidAgentBackend, UnavailableAndroidAgent> slot;
     return slot;
 }
 
 std::shared_ptr<KorvanZizoAndroidAgentBackend> backend()
 {
-    BackendSlot &slot = backendSlot();
-    const QMutexLocker locker(&slot.mutex);
-    if (!slot.backend)
-        slot.backend = std::make_shared<UnavailableAndroidAgent>();
-    return slot.backend;
+    return backendSlot().get();
 }
 
 } // namespace
 
 void setAndroidAgentBackend(std::shared_ptr<KorvanZizoAndroidAgentBackend> replacement)
 {
-    BackendSlot &slot = backendSlot();
-    const QMutexLocker locker(&slot.mutex);
-    slot.backend = std::move(replacement);
+    backendSlot().set(std::move(replacement));
 }
 
 QJsonObject androidAgentRuntimeConfiguration(Device *device)

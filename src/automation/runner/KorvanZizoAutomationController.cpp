@@ -477,17 +477,8 @@ void KorvanZizoAutomationController::runProfileAsync(const QString &deviceSerial
 {
     KV_DEBUG(logAutomation) << "automation qml runProfileAsync" << "deviceSerial" << deviceSerial << "profilePath"
                             << profilePath;
-    QString error;
-    if (!precheckProfileFile(profilePath, &error)) {
-        Q_EMIT profileRunFinished(runFailureMap(deviceSerial, profilePath, error));
-        return;
-    }
-    RunRequest request;
-    request.kind = RunKind::Profile;
-    request.method = "runProfileAsync";
-    request.deviceSerial = deviceSerial;
-    request.profilePath = profilePath;
-    startRun(std::move(request));
+    if (passesFilePrecheck(deviceSerial, profilePath))
+        startRun({RunKind::Profile, "runProfileAsync", deviceSerial, profilePath, {}, {}, {}});
 }
 
 void KorvanZizoAutomationController::runZizoAsync(const QString &deviceSerial, const QString &profilePath,
@@ -495,19 +486,9 @@ void KorvanZizoAutomationController::runZizoAsync(const QString &deviceSerial, c
 {
     KV_DEBUG(logAutomation) << "automation qml runZizoAsync" << "deviceSerial" << deviceSerial << "profilePath"
                             << profilePath << "zizoId" << zizoId << "runtimeInputCount" << runtimeInputs.size();
-    QString error;
-    if (!precheckProfileFile(profilePath, &error)) {
-        Q_EMIT profileRunFinished(runFailureMap(deviceSerial, profilePath, error));
-        return;
-    }
-    RunRequest request;
-    request.kind = RunKind::Zizo;
-    request.method = "runZizoAsync";
-    request.deviceSerial = deviceSerial;
-    request.profilePath = profilePath;
-    request.zizoId = zizoId.trimmed();
-    request.runtimeInputs = QJsonObject::fromVariantMap(runtimeInputs);
-    startRun(std::move(request));
+    if (passesFilePrecheck(deviceSerial, profilePath))
+        startRun({RunKind::Zizo, "runZizoAsync", deviceSerial, profilePath, {}, zizoId.trimmed(),
+                  QJsonObject::fromVariantMap(runtimeInputs)});
 }
 
 void KorvanZizoAutomationController::runZizoDebugAsync(const QString &deviceSerial, const QString &profilePath,
@@ -543,15 +524,17 @@ void KorvanZizoAutomationController::runPreviewZizoAsync(const QString &deviceSe
         Q_EMIT profileRunFinished(runFailureMap(deviceSerial, kPreviewLabel, error));
         return;
     }
-    RunRequest request;
-    request.kind = RunKind::Preview;
-    request.method = "runPreviewZizoAsync";
-    request.deviceSerial = deviceSerial;
-    request.profilePath = kPreviewLabel;
-    request.profile = profileObject;
-    request.zizoId = zizoId.trimmed();
-    request.runtimeInputs = QJsonObject::fromVariantMap(runtimeInputs);
-    startRun(std::move(request));
+    startRun({RunKind::Preview, "runPreviewZizoAsync", deviceSerial, kPreviewLabel, profileObject, zizoId.trimmed(),
+              QJsonObject::fromVariantMap(runtimeInputs)});
+}
+
+bool KorvanZizoAutomationController::passesFilePrecheck(const QString &deviceSerial, const QString &profilePath)
+{
+    QString error;
+    if (precheckProfileFile(profilePath, &error))
+        return true;
+    Q_EMIT profileRunFinished(runFailureMap(deviceSerial, profilePath, error));
+    return false;
 }
 
 void KorvanZizoAutomationController::startRun(RunRequest request)

@@ -120,6 +120,8 @@ private:
     // The phones of every group, each once, in group order.
     QList<Device *> managedDevices() const;
     Device *findDevice(const QString &deviceSerial) const;
+    // Emits the failure map at once when the file fails its precheck.
+    bool passesFilePrecheck(const QString &deviceSerial, const QString &profilePath);
     void startRun(RunRequest request);
     void parseCurrentUiAsyncInternal(const QString &deviceSerial, bool snapshot, const QString &requestId);
 

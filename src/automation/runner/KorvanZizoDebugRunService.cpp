@@ -2,11 +2,10 @@
 
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
+#include "automation/runner/KorvanZizoServiceSlot.h"
 #include "device/session/Device.h"
 
 #include <QtCore/QHash>
-#include <QtCore/QMutex>
-#include <QtCore/QMutexLocker>
 
 namespace KorvanZizo {
 
@@ -43,15 +42,9 @@ private:
     }
 };
 
-struct DeviceRunSlot
+KorvanZizoServiceSlot<KorvanZizoDeviceRun, UnavailableDeviceRun> &deviceRunSlot()
 {
-    QMutex mutex;
-    std::shared_ptr<KorvanZizoDeviceRun> deviceRun;
-};
-
-DeviceRunSlot &deviceRunSlot()
-{
-    static DeviceRunSlot slot;
+    static KorvanZizoServiceSlot<KorvanZizoDeviceRun, UnavailableDeviceRun> slot;
     return slot;
 }
 
@@ -98,18 +91,12 @@ KorvanZizoRunPhones korvanZizoRunPhones(const QList<Device *> &devices)
 
 void setKorvanZizoDeviceRun(std::shared_ptr<KorvanZizoDeviceRun> deviceRun)
 {
-    DeviceRunSlot &slot = deviceRunSlot();
-    const QMutexLocker locker(&slot.mutex);
-    slot.deviceRun = std::move(deviceRun);
+    deviceRunSlot().set(std::move(deviceRun));
 }
 
 std::shared_ptr<KorvanZizoDeviceRun> korvanZizoDeviceRun()
 {
-    DeviceRunSlot &slot = deviceRunSlot();
-    const QMutexLocker locker(&slot.mutex);
-    if (!slot.deviceRun)
-        slot.deviceRun = std::make_shared<UnavailableDeviceRun>();
-    return slot.deviceRun;
+    return deviceRunSlot().get();
 }
 
 KorvanZizoDebugRunResult KorvanZizoDebugRunService::runProfileBySerial(

@@ -67,11 +67,8 @@ class TestZizoAutomationController : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_adb.fallback(QString());
         QVERIFY(m_root.isValid());
-        AppConfig::instance()->setDataRootPath(m_root.path());
-        KorvanLogging::setDiagnosticsEnabled(true);
-        QLoggingCategory::setFilterRules(QStringLiteral("korvan.automation.debug=true"));
+        prepareEnvironment(m_adb, m_root);
     }
     void cleanup()
     {

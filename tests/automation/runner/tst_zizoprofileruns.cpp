@@ -77,11 +77,8 @@ class TestZizoProfileRuns : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_adb.fallback(QString());
         QVERIFY(m_root.isValid());
-        AppConfig::instance()->setDataRootPath(m_root.path());
-        KorvanLogging::setDiagnosticsEnabled(true);
-        QLoggingCategory::setFilterRules(QStringLiteral("korvan.automation.debug=true"));
+        prepareEnvironment(m_adb, m_root);
         m_manager = std::make_unique<DeviceGroupManager>();
         m_phone = addPhone(firstGroup(*m_manager), QString::fromLatin1(kSerial));
     }
