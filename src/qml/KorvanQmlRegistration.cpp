@@ -19,6 +19,7 @@
 #include "app/DeviceSettings.h"
 #include "app/WindowGeometryBridge.h"
 #include "automation/KorvanZizoRunClock.h"
+#include "automation/runner/KorvanZizoAutomationController.h"
 #include "device/adb/ADBDeviceInfo.h"
 #include "device/adb/DeviceInfo.h"
 #include "device/control/Controller.h"
@@ -117,6 +118,8 @@ void registerInterfaceTypes(ColorManager *colorManager)
     qmlRegisterType<PhraseCategory>(kUri, kVersionMajor, kVersionMinor, "PhraseCategory");
     qmlRegisterType<VideoFramePresenter>(kUri, kVersionMajor, kVersionMinor, "VideoFramePresenter");
     qmlRegisterType<CardClock>(kUri, kVersionMajor, kVersionMinor, "CardClock");
+    qmlRegisterType<KorvanZizo::KorvanZizoAutomationController>(kUri, kVersionMajor, kVersionMinor,
+                                                                "KorvanZizoAutomationController");
 
     // Only the enumerations of the game-controller vocabulary.
     qmlRegisterUncreatableMetaObject(GamepadEnums::staticMetaObject, kUri, kVersionMajor, kVersionMinor,
