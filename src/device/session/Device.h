@@ -442,6 +442,7 @@ public Q_SLOTS:
     void handleDecodedAudioFrame(AVFrame *frame);
     void handleMessageSent(const ControlMsg &message);
 
+public:
     // ---- Macro playback and macros by reference (DeviceMacroPlayback.cpp) ----
     Q_PROPERTY(bool isMacroPlaying READ isMacroPlaying NOTIFY isMacroPlayingChanged)
 public:
