@@ -343,7 +343,7 @@ KorvanZizoRunResult interpretZizo(const KorvanZizoRunner &runner, const QJsonObj
             redactStepDetailSecrets(recorded);
             appendStepDetail(result, recorded);
             ++result.completedNodeCount;
-            logNodeFinish(recorded, run.endAutomation);
+            logNodeFinish(recorded, run.endAutomation, run.diagnosticSummary);
             if (runner.stepDetailCallback())
                 runner.stepDetailCallback()(recorded);
             result.nodeOutputs.insert(run.nodeId,
@@ -389,7 +389,7 @@ KorvanZizoRunResult interpretZizo(const KorvanZizoRunner &runner, const QJsonObj
         KorvanZizoStepDetail recorded = run.step;
         redactStepDetailSecrets(recorded);
         appendStepDetail(result, recorded);
-        logNodeFinish(recorded, false);
+        logNodeFinish(recorded, false, run.diagnosticSummary);
         if (runner.stepDetailCallback())
             runner.stepDetailCallback()(recorded);
         appendExecutedNodes(result, run.nestedExecutedNodes, run.nestedDroppedExecutedNodes);

@@ -87,6 +87,9 @@ struct KorvanZizoNodeRun
     // instead of the raw params.
     bool ownInputData = false;
     bool ownRuntimeParams = false;
+    // The summary the diagnostic node-finish log shows instead of the step's,
+    // where the step's would show typed text.
+    std::optional<QString> diagnosticSummary;
 
     // Collections of the nested runs the node made.
     QStringList nestedExecutedNodes;

@@ -7,6 +7,11 @@
 #include "automation/KorvanZizoBranchNodes.h"
 #include "automation/KorvanZizoCallNodes.h"
 #include "automation/KorvanZizoFlowBoundaryNodes.h"
+#include "automation/KorvanZizoActionNodes.h"
+#include "automation/KorvanZizoHttpNodes.h"
+#include "automation/KorvanZizoLlmNodes.h"
+#include "automation/KorvanZizoUiTreeNodes.h"
+#include "automation/KorvanZizoVisionNodes.h"
 
 namespace KorvanZizo {
 
@@ -40,6 +45,11 @@ const KorvanZizoNodeHandlers &KorvanZizoNodeHandlers::standard()
         addFlowBoundaryNodes(table);
         addBranchAndVariableNodes(table);
         addCallNodes(table);
+        addVisionNodes(table);
+        addUiTreeNodes(table);
+        addActionNodes(table);
+        addAssetNodes(table);
+        addLlmNodes(table);
         return table;
     }();
     return handlers;

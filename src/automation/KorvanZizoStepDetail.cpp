@@ -331,7 +331,7 @@ void applyActionResult(KorvanZizoStepDetail &step, const KorvanZizoActionResult 
     step.elapsedMs = result.elapsedMs;
 }
 
-QString nodeFinishText(const KorvanZizoStepDetail &step, bool terminalEnd)
+QString nodeFinishText(const KorvanZizoStepDetail &step, bool terminalEnd, const std::optional<QString> &summary)
 {
     if (!terminalEnd && step.elapsedMs <= 249 && step.nodeType == QLatin1String("zizo.return") && !step.success
         && step.errorMessage.startsWith(QLatin1String("zizo.return status="))) {
@@ -361,16 +361,16 @@ QString nodeFinishText(const KorvanZizoStepDetail &step, bool terminalEnd)
             .arg(step.click.y())
             .arg(frame)
             .arg(step.attempts),
-        QStringLiteral("  summary: %1").arg(orDash(step.actionSummary)),
+        QStringLiteral("  summary: %1").arg(orDash(summary ? *summary : step.actionSummary)),
     };
     return lines.join(QLatin1Char('\n'));
 }
 
-void logNodeFinish(const KorvanZizoStepDetail &step, bool terminalEnd)
+void logNodeFinish(const KorvanZizoStepDetail &step, bool terminalEnd, const std::optional<QString> &summary)
 {
     if (!KorvanLogging::diagnosticsEnabled() || !logAutomation().isDebugEnabled())
         return;
-    const QString text = nodeFinishText(step, terminalEnd);
+    const QString text = nodeFinishText(step, terminalEnd, summary);
     if (!text.isEmpty())
         qCDebug(logAutomation).noquote() << text;
 }

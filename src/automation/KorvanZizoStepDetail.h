@@ -13,6 +13,8 @@
 #include <QtCore/QSize>
 #include <QtCore/QString>
 
+#include <optional>
+
 namespace KorvanZizo {
 
 enum KorvanZizoStepOutcome { OutcomeNone = 0, OutcomeSuccess = 1, OutcomeNoResult = 2, OutcomeFailure = 3 };
@@ -130,10 +132,13 @@ void copyNodeOutputs(KorvanZizoNodeOutputTable &target, const KorvanZizoNodeOutp
 void applyActionResult(KorvanZizoStepDetail &step, const KorvanZizoActionResult &result);
 
 // The "automation node finish" diagnostic text, or an empty text in the quiet
-// case (a quick failed zizo.return that only reports its status).
-QString nodeFinishText(const KorvanZizoStepDetail &step, bool terminalEnd);
+// case (a quick failed zizo.return that only reports its status). A given
+// summary stands in for the step's (typed text is logged as its length).
+QString nodeFinishText(const KorvanZizoStepDetail &step, bool terminalEnd,
+                       const std::optional<QString> &summary = std::nullopt);
 // Writes nodeFinishText to the automation category while diagnostics are on.
-void logNodeFinish(const KorvanZizoStepDetail &step, bool terminalEnd);
+void logNodeFinish(const KorvanZizoStepDetail &step, bool terminalEnd,
+                   const std::optional<QString> &summary = std::nullopt);
 
 } // namespace KorvanZizo
 

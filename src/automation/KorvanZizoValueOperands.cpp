@@ -41,14 +41,6 @@ QStringList pathPieces(const QString &path)
     return path.split(QLatin1Char('.'), Qt::SkipEmptyParts);
 }
 
-bool isValidRatioRect(const QRectF &rect)
-{
-    const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
-        return false;
-    return x >= 0.0 && y >= 0.0 && w > 0.0 && h > 0.0 && x + w <= 1.0 && y + h <= 1.0;
-}
-
 // QRectF normalises nothing, but keep NaN-carrying members apart from it.
 struct RatioRect
 {
@@ -337,6 +329,14 @@ QRectF readRatioRect(const QJsonObject &object)
 {
     const RatioRect rect = readRect(object);
     return QRectF(rect.x, rect.y, rect.width, rect.height);
+}
+
+bool isValidRatioRect(const QRectF &rect)
+{
+    const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
+        return false;
+    return x >= 0.0 && y >= 0.0 && w > 0.0 && h > 0.0 && x + w <= 1.0 && y + h <= 1.0;
 }
 
 bool isRatioPoint(double x, double y)

@@ -52,5 +52,8 @@ QPointF readRatioPoint(const QJsonObject &params, const QString &key);
 QPointF readRatioPointObject(const QJsonObject &object);
 QRectF readRatioRect(const QJsonObject &object);
 bool isRatioPoint(double x, double y);
+// All four finite, x and y at least 0, width and height above 0, and the
+// rectangle within 0..1 on both axes.
+bool isValidRatioRect(const QRectF &rect);
 
 } // namespace KorvanZizo

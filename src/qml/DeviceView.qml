@@ -1,5 +1,6 @@
 import QtQuick
 import "DeviceViewRules.js" as CardRules
+import "ShortcutUtils.js" as ShortcutUtils
 
 // One phone's card: title bar, live picture with everything drawn over it,
 // and an optional column of control buttons. Hosts size the card and read
@@ -110,6 +111,11 @@ Rectangle {
 
     // The video surface, read by the input area, overlays and control column.
     readonly property Item videoRenderer: videoContainer.videoRenderer
+    // The input area over the video and the layers over it.
+    readonly property Item mouseArea: videoContainer.inputAreaSlot.item
+    readonly property Item overlayStack: videoContainer.overlaySlot.item
+    // Components put in the overlay stack's layer slots, by layer name.
+    property var overlayLayerComponents: ({})
     // The phone is shown in this card rather than in a big view elsewhere.
     readonly property bool showsDevice: device !== null && (!device.isBigView || embeddedBigMode)
 
@@ -221,6 +227,51 @@ Rectangle {
     onInputEnabledChanged: {
         if (!inputEnabled)
             CardRules.clearShortcutTarget(shortcutTargetTracker, root)
+    }
+
+    Component {
+        id: inputAreaComponent
+        DeviceInputArea {
+            recordSource: "deviceView"
+            device: root.device
+            controlGroup: root.controlGroup
+            groupControlActive: root.groupControlActive
+            inputEnabled: root.inputEnabled
+            screenCoordinateVisible: root.keyMappingOverlayVisible
+            hostView: root
+            shortcutTargetTracker: root.shortcutTargetTracker
+            shortcutUtils: ShortcutUtils
+            gameAssistantSettings: InterfaceSeams.singleton("GameAssistantSettings")
+            keyMappingHudOverlay: root.overlayStack ? root.overlayStack.keyMappingHudOverlay : null
+            gamepadStickFeedbackOverlay: root.overlayStack ? root.overlayStack.gamepadStickFeedbackOverlay : null
+            korvanCursorOverlay: root.overlayStack ? root.overlayStack.korvanCursorOverlay : null
+            clock: root.clock
+            visible: root.showsDevice && root.device.running === true
+            enabled: root.inputEnabled && !root.keyMappingOverlayVisible
+
+            Connections {
+                target: root.device
+                ignoreUnknownSignals: true
+                function onCurrentKeyMappingProfileChanged() {
+                    root.mouseArea.refreshKeyMappingRuntimeState("profileChanged")
+                }
+            }
+        }
+    }
+
+    Component {
+        id: overlayStackComponent
+        DeviceViewOverlayStack {
+            card: root
+            inputArea: root.mouseArea
+            frame: root.videoRenderer
+            layerComponents: root.overlayLayerComponents
+        }
+    }
+
+    Component.onCompleted: {
+        videoContainer.inputAreaSlot.sourceComponent = inputAreaComponent
+        videoContainer.overlaySlot.sourceComponent = overlayStackComponent
     }
 
     Column {

@@ -1,6 +1,7 @@
 #include "qml/KorvanQmlRegistration.h"
 #include "qml/CardClock.h"
 #include "qml/CommunityStores.h"
+#include "qml/InterfaceSeams.h"
 #include "qml/ScreenshotFolderGuard.h"
 #include "qml/VideoFramePresenter.h"
 
@@ -18,6 +19,7 @@
 #include "app/DeviceSettings.h"
 #include "app/WindowGeometryBridge.h"
 #include "automation/KorvanZizoRunClock.h"
+#include "automation/runner/KorvanZizoAutomationController.h"
 #include "device/adb/ADBDeviceInfo.h"
 #include "device/adb/DeviceInfo.h"
 #include "device/control/Controller.h"
@@ -116,6 +118,8 @@ void registerInterfaceTypes(ColorManager *colorManager)
     qmlRegisterType<PhraseCategory>(kUri, kVersionMajor, kVersionMinor, "PhraseCategory");
     qmlRegisterType<VideoFramePresenter>(kUri, kVersionMajor, kVersionMinor, "VideoFramePresenter");
     qmlRegisterType<CardClock>(kUri, kVersionMajor, kVersionMinor, "CardClock");
+    qmlRegisterType<KorvanZizo::KorvanZizoAutomationController>(kUri, kVersionMajor, kVersionMinor,
+                                                                "KorvanZizoAutomationController");
 
     // Only the enumerations of the game-controller vocabulary.
     qmlRegisterUncreatableMetaObject(GamepadEnums::staticMetaObject, kUri, kVersionMajor, kVersionMinor,
@@ -125,6 +129,11 @@ void registerInterfaceTypes(ColorManager *colorManager)
     qmlRegisterSingletonType<KorvanZizo::KorvanZizoRunClock>(
         kUri, kVersionMajor, kVersionMinor, "KorvanZizoRunClock",
         [](QQmlEngine *engine, QJSEngine *) -> QObject * { return new KorvanZizo::KorvanZizoRunClock(engine); });
+
+    // Parts of the module that later documents bring, looked up by name.
+    qmlRegisterSingletonType<InterfaceSeams>(
+        kUri, kVersionMajor, kVersionMinor, "InterfaceSeams",
+        [](QQmlEngine *engine, QJSEngine *) -> QObject * { return new InterfaceSeams(engine); });
 
     // Values the interface reads field by field.
     qRegisterMetaType<AppInfo>();

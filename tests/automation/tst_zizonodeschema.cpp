@@ -26,21 +26,9 @@ QSet<QString> schemaTypes(const QJsonObject &schema)
 }
 
 // Node types whose family is not in the engine yet; each family removes its
-// own when it lands.
-const QStringList kFamiliesStillMissing{
-    // vision observation and UI tree
-    "vision.match", "vision.detect", "vision.ocr", "vision.capture", "ui.parse", "ui.find",
-    // device actions
-    "pointer.tap", "pointer.swipe", "pointer.longPress", "pointer.drag", "input.key", "input.text", "clipboard.set",
-    "clipboard.get", "clipboard.paste", "app.open", "app.forceStop", "macro.play", "macro.stop", "autojs.run",
-    "autojs.stop", "adb.shell", "audio.speak", "device.back", "device.home", "device.screenshot", "device.sleep",
-    "device.startRecording", "device.stopRecording", "device.taskList", "device.volumeDown", "device.volumeUp",
-    "device.screenshotToPhone", "device.startRecordingToPhone", "device.stopRecordingToPhone",
-    "korvanCursor.setPosition", "router.continue", "router.pause", "router.status", "router.stop",
-    // HTTP and file assets
-    "http.request", "asset.template", "file.asset",
-    // language models
-    "llm.imageAnalyze", "llm.textAnalyze"};
+// own when it lands. Every family is in now: a type added to the schema
+// needs its handler.
+const QStringList kFamiliesStillMissing;
 
 } // namespace
 

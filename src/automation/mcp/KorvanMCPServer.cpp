@@ -4,6 +4,7 @@
 #include "app/LogCategories.h"
 #include "automation/mcp/KorvanMcpActivityMonitor.h"
 #include "automation/mcp/KorvanMcpClientConnector.h"
+#include "automation/mcp/KorvanMcpDeviceTools.h"
 #include "automation/mcp/KorvanMcpHttpTransport.h"
 #include "automation/mcp/KorvanMcpJsonRpcDispatcher.h"
 #include "automation/mcp/McpAccessToken.h"
@@ -86,10 +87,22 @@ KorvanMCPServer::KorvanMCPServer(QObject *parent)
     : QObject(parent)
     , m_transport(new KorvanMcpHttpTransport(QLatin1String(kEndpointPath), this))
 {
-    // The tool sets of the device, action, automation, settings, input,
-    // key-mapping, agent, network, sharing, help and Zizo areas are made here,
-    // in that order, each from its own copy of toolContext(), and register
-    // into m_toolRegistry right after they are made.
+    // The tool sets are made in this order, each from its own copy of
+    // toolContext(), and register right after they are made: the order of
+    // the sets is the order of "tools/list".
+    // 1. Device and group tools.
+    m_deviceTools = std::make_unique<KorvanMcpDeviceTools>(toolContext());
+    m_deviceTools->registerTools(m_toolRegistry);
+    // 2. Device action tools.
+    // 3. Automation tools.
+    // 4. Device settings tools.
+    // 5. Input profile tools.
+    // 6. Key mapping tools.
+    // 7. Android agent tools.
+    // 8. Device network tools.
+    // 9. Group sharing tools.
+    // 10. Help tools.
+    // 11. Zizo tools.
 
     m_activityMonitor = new KorvanMcpActivityMonitor(this);
     connect(m_activityMonitor, &KorvanMcpActivityMonitor::callFinished, this,

@@ -8,10 +8,13 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+#include <memory>
+
 namespace KorvanZizo {
 
 class KorvanMcpActivityMonitor;
 class KorvanMcpClientConnector;
+class KorvanMcpDeviceTools;
 class KorvanMcpHttpTransport;
 class KorvanMcpJsonRpcDispatcher;
 
@@ -89,6 +92,7 @@ private:
     KorvanMcpJsonRpcDispatcher *m_dispatcher = nullptr;
     KorvanMcpActivityMonitor *m_activityMonitor = nullptr;
     KorvanMcpClientConnector *m_clientConnector = nullptr;
+    std::unique_ptr<KorvanMcpDeviceTools> m_deviceTools;
     QString m_tokenFilePath;
     QString m_currentAccessToken;
     QString m_listenError;

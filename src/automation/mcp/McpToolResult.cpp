@@ -30,4 +30,15 @@ QJsonObject mcpErrorToolResult(const QJsonObject &structured)
     return toolResult(message.isString() ? message.toString() : QStringLiteral("Tool call failed"), structured, true);
 }
 
+QJsonObject mcpFailure(const QString &errorMessage)
+{
+    return QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("errorMessage"), errorMessage}};
+}
+
+QJsonObject mcpToolResult(const QJsonObject &structured)
+{
+    return structured.value(QStringLiteral("success")).toBool(false) ? mcpSuccessToolResult(structured)
+                                                                      : mcpErrorToolResult(structured);
+}
+
 } // namespace KorvanZizo

@@ -2,6 +2,7 @@
 
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
+#include "automation/KorvanZizoDetectionFilter.h"
 #include "automation/KorvanZizoProfileValidator.h"
 #include "automation/KorvanZizoStepDetail.h"
 #include "automation/nodeservices/KorvanZizoActionFailure.h"
@@ -582,14 +583,11 @@ KorvanZizoVisionDetectResult KorvanZizoActionExecutor::filterTargetIsolation(
 
     KorvanZizoVisionDetectResult filtered = result;
     if (!excluded.isEmpty()) {
-        filtered.candidates.clear();
-        for (int i = 0; i < result.candidates.size(); ++i)
-            if (!excluded.contains(i))
-                filtered.candidates << result.candidates.at(i);
-        // Choosing the best of the remaining candidates comes with the
-        // device nodes; until then the filtered result is refused rather
-        // than left naming an isolated target as the best.
-        filtered.errorMessage = QStringLiteral("vision.detect candidate filtering is not available yet");
+        // The filter asks once per candidate in list order, so a running index
+        // matches candidates to their targets.
+        int index = 0;
+        filtered = filterDetectionCandidates(
+            result, [&excluded, &index](const KorvanZizoVisionDetectionCandidate &) { return !excluded.contains(index++); });
         filtered.navigationSafety.blocked = true;
         filtered.navigationSafety.reason = KorvanZizoNavigationSafety::TargetIsolated;
         filtered.navigationSafety.projectedMapPositionValid = firstMapTarget != nullptr;

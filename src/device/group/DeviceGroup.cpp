@@ -696,6 +696,34 @@ void DeviceGroup::setCurrentAutomationProfileForAll(const QString &profilePath, 
         device->setCurrentAutomationProfile(profilePath, profileName);
 }
 
+void DeviceGroup::runAllMacros()
+{
+    for (Device *device : std::as_const(m_devices)) {
+        if (device->currentMacroProfile())
+            device->playCurrentMacro();
+    }
+}
+
+void DeviceGroup::stopAllMacros()
+{
+    for (Device *device : std::as_const(m_devices))
+        device->stopCurrentMacro();
+}
+
+void DeviceGroup::runAllAutomations()
+{
+    for (Device *device : std::as_const(m_devices)) {
+        if (!device->currentAutomationProfilePath().isEmpty())
+            device->runCurrentAutomationProfile();
+    }
+}
+
+void DeviceGroup::stopAllAutomations(const QString &source)
+{
+    for (Device *device : std::as_const(m_devices))
+        device->stopCurrentAutomationProfile(source);
+}
+
 void DeviceGroup::dimAllScreens()
 {
     for (Device *device : std::as_const(m_devices))
@@ -832,6 +860,26 @@ void DeviceGroup::setBitRateBigView(int bitRate)
 {
     setStreamValue(m_bitRateBigView, bitRate, "DeviceGroup::setBitRateBigView:",
                    &DeviceGroup::bitRateBigViewChanged);
+}
+
+void DeviceGroup::setGroupStreamSetting(StreamSetting setting, int value)
+{
+    switch (setting) {
+    case MaxSize:
+        return setMaxSize(value);
+    case MaxFps:
+        return setMaxFPS(value);
+    case BitRate:
+        return setBitRate(value);
+    case KeyframeInterval:
+        return setKeyframeInterval(value);
+    case MaxSizeBigView:
+        return setMaxSizeBigView(value);
+    case MaxFpsBigView:
+        return setMaxFPSBigView(value);
+    case BitRateBigView:
+        return setBitRateBigView(value);
+    }
 }
 
 void DeviceGroup::setBigViewWidth(int width)

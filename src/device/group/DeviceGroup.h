@@ -137,6 +137,11 @@ public:
     Q_INVOKABLE void setCurrentMacroProfileForAll(MacroProfile *profile);
     Q_INVOKABLE void screenshotAllDevices();
     Q_INVOKABLE void setCurrentAutomationProfileForAll(const QString &profilePath, const QString &profileName);
+    // Macros and Zizo profiles: run on the phones that have one selected, stop on every phone.
+    Q_INVOKABLE void runAllMacros();
+    Q_INVOKABLE void stopAllMacros();
+    Q_INVOKABLE void runAllAutomations();
+    Q_INVOKABLE void stopAllAutomations(const QString &source = QString());
     Q_INVOKABLE void dimAllScreens();
     Q_INVOKABLE void restoreAllScreenBrightness();
     // Runs the command lines on every phone in turn, blocking, and returns
@@ -191,6 +196,10 @@ public:
     void loadSettings(const QJsonObject &settings);
 
     QObject *groupObject() override { return this; }
+    Device *groupHostDevice() const override { return hostDevice(); }
+    void setGroupHostDevice(Device *device) override { setHostDevice(device); }
+    void setGroupOrientation(int orientation) override { setOrientation(Orientation(orientation)); }
+    void setGroupStreamSetting(StreamSetting setting, int value) override;
     // Whether a phone with this serial is a row or waits in a timed batch.
     bool holdsSerial(const QString &serial) const;
 

@@ -335,6 +335,26 @@ void DeviceGroupManager::setCurrentAutomationProfileForPinnedGroups(const QStrin
     forEachPinnedGroup([&](DeviceGroup *group) { group->setCurrentAutomationProfileForAll(profilePath, profileName); });
 }
 
+void DeviceGroupManager::runMacrosForPinnedGroups()
+{
+    forEachPinnedGroup([](DeviceGroup *group) { group->runAllMacros(); });
+}
+
+void DeviceGroupManager::stopMacrosForPinnedGroups()
+{
+    forEachPinnedGroup([](DeviceGroup *group) { group->stopAllMacros(); });
+}
+
+void DeviceGroupManager::runAutomationsForPinnedGroups()
+{
+    forEachPinnedGroup([](DeviceGroup *group) { group->runAllAutomations(); });
+}
+
+void DeviceGroupManager::stopAutomationsForPinnedGroups(const QString &source)
+{
+    forEachPinnedGroup([&source](DeviceGroup *group) { group->stopAllAutomations(source); });
+}
+
 void DeviceGroupManager::setPinnedGroupsScreenDimmed(bool dimmed)
 {
     forEachPinnedGroup([dimmed](DeviceGroup *group) {

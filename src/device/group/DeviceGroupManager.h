@@ -82,6 +82,10 @@ public:
     Q_INVOKABLE void setCurrentMacroProfileForPinnedGroups(MacroProfile *profile);
     Q_INVOKABLE void setCurrentAutomationProfileForPinnedGroups(const QString &profilePath,
                                                                 const QString &profileName);
+    Q_INVOKABLE void runMacrosForPinnedGroups();
+    Q_INVOKABLE void stopMacrosForPinnedGroups();
+    Q_INVOKABLE void runAutomationsForPinnedGroups();
+    Q_INVOKABLE void stopAutomationsForPinnedGroups(const QString &source = QString());
     Q_INVOKABLE void setPinnedGroupsScreenDimmed(bool dimmed);
     Q_INVOKABLE void applyScrcpySettingsToPinnedGroups(int smallMaxSize, int smallMaxFps, int smallBitRate,
                                                        int bigMaxSize, int bigMaxFps, int bigBitRate);

@@ -14,6 +14,7 @@
 #include "device/session/LocalActionExecutor.h"
 #include "device/session/QtInputAdapter.h"
 #include "keymapping/KeyMappingProfileManager.h"
+#include "macro/Autojs.h"
 #include "device/stream/AudioDecoder.h"
 #include "device/stream/AudioDemuxer.h"
 #include "device/stream/SimpleAudioPlayer.h"
@@ -108,6 +109,8 @@ Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
     , m_serial(serial)
 {
     installDeviceMessageReceiverFactory();
+    // The interface reads the phone's facts as a value by its type's name.
+    qRegisterMetaType<DeviceInfo>();
     setDeviceGroup(group);
 
     m_installedPackagesWatcher = new QFutureWatcher<QStringList>(this);
@@ -129,6 +132,7 @@ Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
     m_recorder = new MediaRecorder(nullptr, this);
     m_localActionExecutor = new LocalActionExecutor(this);
     m_qtInputAdapter = new QtInputAdapter(this, this);
+    m_autojs = new Autojs(this, this);
 
     restoreAudioSelection();
     restoreKeyMappingSelection();
@@ -156,6 +160,13 @@ Device::Device(QObject *parent, DeviceGroup *group, const QString &serial)
 
 Device::~Device()
 {
+    // A Zizo run still going ends at its next check and never reaches this
+    // phone again (it holds the phone only through a guarded pointer).
+    stopCurrentAutomationProfile(QStringLiteral("deviceDestroyed"));
+    // The AutoJS client removes its forward through this phone's serial: it
+    // goes while the phone is whole.
+    delete m_autojs;
+    m_autojs = nullptr;
     // The Controller asks this phone for sizes while it lifts its fingers:
     // it goes while the phone is whole.
     delete m_controller.data();
@@ -211,7 +222,7 @@ ServerParams *Device::currentServerParams() const
 
 ServerParams *Device::sessionServerParams() const
 {
-    const bool provider = m_providerSessionCount > 0 && m_providerSettingsActive;
+    const bool provider = !m_providerSessions.isEmpty() && m_providerSettingsActive;
     if (provider)
         return m_isBigView ? m_providerServerParamsBigView : m_providerServerParamsSmallView;
     return currentServerParams();
@@ -233,20 +244,11 @@ void Device::syncProviderServerParams()
         to->setGamepadUhidEnabled(from->gamepadUhidEnabled());
 }
 
-void Device::stopProviderStream()
-{
-    KV_DEBUG(logShare) << "stopProviderStream(all)"
-                       << "serial=" << m_serial << "sessionCount=" << m_providerSessionCount;
-    m_providerSessionCount = 0;
-    m_providerSettingsActive = false;
-    syncProviderServerParams();
-}
-
 void Device::startScrcpySession()
 {
     KV_DEBUG(logDevice) << "startScrcpySession"
                         << "serial=" << m_serial << "serverExists=" << boolText(m_server != nullptr)
-                        << "providerSessions=" << m_providerSessionCount;
+                        << "providerSessions=" << m_providerSessions.size();
     if (m_server)
         return;
 
@@ -295,7 +297,7 @@ void Device::stopScrcpySession()
 {
     KV_DEBUG(logDevice) << "stopScrcpySession"
                         << "serial=" << m_serial << "serverExists=" << boolText(m_server != nullptr)
-                        << "running=" << boolText(running()) << "providerSessions=" << m_providerSessionCount;
+                        << "running=" << boolText(running()) << "providerSessions=" << m_providerSessions.size();
     releaseInputCapture(QStringLiteral("stopScrcpySession"));
     m_pendingCaptureError.clear();
     m_videoCodecRetryPending = false;
@@ -611,6 +613,7 @@ void Device::handleDecodedAudioFrame(AVFrame *frame)
             if (!m_audioPlayer->isStarted())
                 m_audioPlayer->start();
             m_audioPlayer->enqueuePcm(pcm);
+            pushDecodedAudioToProviders(pcm);
         }
     }
     av_frame_free(&frame);
@@ -648,6 +651,12 @@ void Device::setController(Controller *controller)
         return;
     connect(controller, &Controller::messageSent, this, &Device::handleMessageSent);
     Q_EMIT controllerChanged();
+    // Viewers still waiting for a key frame ask the new control channel.
+    const QStringList peers = m_providerSessions.keys();
+    for (const QString &peer : peers) {
+        if (m_providerSessions.value(peer).keyFrameNeeded)
+            requestProviderKeyFrame(peer);
+    }
 }
 
 void Device::dropController()
@@ -658,6 +667,9 @@ void Device::dropController()
         return;
     controller->disconnect(this);
     disconnect(controller);
+    // What viewers held down went with the phone's input state.
+    for (ProviderSession &session : m_providerSessions)
+        session.held.clear();
     // The desktop controller never keeps rumbling for a phone that is gone.
     forwardGamepadRumble(0, 0);
     Q_EMIT controllerChanged();
@@ -681,15 +693,6 @@ void Device::releaseInputCapture(const QString &reason)
     endMouseLookCapture(false);
     if (m_controller)
         m_controller->releaseAllHeldMappings();
-}
-
-void Device::pushEncodedVideoToProviders(const QByteArray &payload, bool isConfig, bool isKeyFrame, qint64 pts)
-{
-    // No viewer's stream engine exists yet to take the packets.
-    Q_UNUSED(payload);
-    Q_UNUSED(isConfig);
-    Q_UNUSED(isKeyFrame);
-    Q_UNUSED(pts);
 }
 
 // ---- The current picture --------------------------------------------------

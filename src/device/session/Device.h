@@ -2,7 +2,10 @@
 
 #include "device/adb/DeviceInfo.h"
 #include "device/control/ControllerOwner.h"
+#include "macro/AutojsOwner.h"
+#include "device/session/ConsumerStreamSettings.h"
 #include "device/session/DeviceMirrorFrameSnapshot.h"
+#include "device/session/ProviderSession.h"
 #include "device/stream/FrameImage.h"
 #include "device/record/RecordingSource.h"
 #include "device/stream/StreamOwner.h"
@@ -14,13 +17,16 @@
 #include <QtCore/QProcess>
 #include <QtCore/QSize>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 #include <QtGui/QImage>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class AudioDecoder;
+class Autojs;
 class AudioDemuxer;
 struct ADBShellIdentity;
 class ControlMsg;
@@ -29,16 +35,24 @@ class DeviceGroup;
 class DeviceGroupLink;
 class KeyMappingProfile;
 class LocalActionExecutor;
+class MacroPlayback;
 class MacroProfile;
 class MediaRecorder;
+class ProviderSignalingClient;
+class QJsonObject;
+struct RemoteCommand;
 class QThread;
 class QtInputAdapter;
 class ScrcpyServer;
 class ServerParams;
 class SimpleAudioPlayer;
 class VideoDecoder;
+class VirtualRouteRunner;
 class VideoDemuxer;
 struct AVFrame;
+
+Q_DECLARE_OPAQUE_POINTER(VirtualRouteRunner *)
+Q_DECLARE_OPAQUE_POINTER(AVFrame *)
 
 Q_MOC_INCLUDE("device/control/Controller.h")
 Q_MOC_INCLUDE("keymapping/KeyMappingProfile.h")
@@ -46,6 +60,7 @@ Q_MOC_INCLUDE("macro/MacroProfile.h")
 Q_MOC_INCLUDE("device/record/MediaRecorder.h")
 Q_MOC_INCLUDE("device/scrcpy/ServerParams.h")
 Q_MOC_INCLUDE("device/session/QtInputAdapter.h")
+Q_MOC_INCLUDE("macro/Autojs.h")
 
 // One phone attached to the computer, on the main thread: its mirroring
 // session (one scrcpy server run, the video, audio and control connections of
@@ -55,7 +70,11 @@ Q_MOC_INCLUDE("device/session/QtInputAdapter.h")
 // Session states: idle (no launcher), starting (launcher, no video yet),
 // mirroring (launcher and stream pipeline; a Controller once the control
 // connection is in).
-class Device : public QObject, public StreamOwner, public RecordingSource, public ControllerOwner
+class Device : public QObject,
+               public StreamOwner,
+               public RecordingSource,
+               public ControllerOwner,
+               public AutojsOwner
 {
     Q_OBJECT
     Q_PROPERTY(QString adbConnectionSerial READ adbConnectionSerial CONSTANT)
@@ -69,8 +88,12 @@ class Device : public QObject, public StreamOwner, public RecordingSource, publi
     Q_PROPERTY(bool isScreenDimmed READ isScreenDimmed NOTIFY isScreenDimmedChanged)
     Q_PROPERTY(QStringList installedPackages READ installedPackages NOTIFY installedPackagesChanged)
     Q_PROPERTY(Controller *controller READ controller NOTIFY controllerChanged)
-    Q_PROPERTY(QtInputAdapter *qtInputAdapter READ qtInputAdapter CONSTANT)
+    Q_PROPERTY(QObject *qtInputAdapter READ qtInputAdapter CONSTANT)
     Q_PROPERTY(MediaRecorder *videoRecorder READ videoRecorder CONSTANT)
+    Q_PROPERTY(Autojs *autojs READ autojs CONSTANT)
+    Q_PROPERTY(VirtualRouteRunner *virtualRouteRunner READ virtualRouteRunner CONSTANT)
+    Q_PROPERTY(QObject *navigationMapOverlayState READ navigationMapOverlayState CONSTANT)
+    Q_PROPERTY(QObject *deviceGroup READ deviceGroupObject CONSTANT)
     Q_PROPERTY(bool isAudioEnabled READ isAudioEnabled WRITE setEnableAudio NOTIFY isAudioEnabledChanged)
     Q_PROPERTY(KeyMappingProfile *currentKeyMappingProfile READ currentKeyMappingProfile WRITE
                    setCurrentKeyMappingProfile NOTIFY currentKeyMappingProfileChanged)
@@ -291,11 +314,16 @@ public:
     bool isHostDevice() const { return m_isHostDevice; }
     void setIsHostDevice(bool isHostDevice);
     bool isScreenShotting() const { return m_isScreenShotting; }
-    QStringList installedPackages() const { return m_installedPackages; }
+    Q_INVOKABLE QStringList installedPackages() const { return m_installedPackages; }
     bool installedPackagesLoaded() const { return m_installedPackagesLoaded; }
     Controller *controller() const;
     // The group that owns the phone; null without one or once it is gone.
     DeviceGroup *deviceGroup() const { return m_deviceGroupObject ? m_deviceGroup : nullptr; }
+    QObject *deviceGroupObject() const { return m_deviceGroupObject.data(); }
+    // The navigation layer's route runner and map overlay of this phone; null
+    // while that layer offers none.
+    VirtualRouteRunner *virtualRouteRunner() const { return nullptr; }
+    QObject *navigationMapOverlayState() const { return nullptr; }
     // Replaces the group reference; no signal.
     void setDeviceGroup(DeviceGroup *group);
     // The phone's row in its group; -1 without a group or when not a row.
@@ -322,8 +350,41 @@ public:
     void syncProviderServerParams();
     bool providerSettingsActive() const { return m_providerSettingsActive; }
     void setProviderSettingsActive(bool active) { m_providerSettingsActive = active; }
+
+    // ---- Provider streams for the viewers of a shared group ----
+    // A viewer's own stream of this phone. viewerMayControl is the sharing
+    // side's grant for the viewer's account; without it only the viewer's
+    // stream commands run.
+    void startProviderStream(ProviderSignalingClient *signaling, const QString &peerId, const QJsonObject &settings,
+                             bool viewerMayControl);
+    // Ends one viewer's stream, lifting what it left pressed.
+    void stopProviderStream(const QString &peerId);
     // Ends every viewer's provider stream.
     void stopProviderStream();
+    ConsumerStreamSettings parseConsumerStreamSettings(const QJsonObject &settings) const;
+    // Writes the provider launch parameters; a running session keeps its own
+    // until its next start.
+    void applyConsumerStreamSettings(const ConsumerStreamSettings &settings);
+    void applyConsumerStreamSettings(const QJsonObject &settings);
+    // One step of a viewer's key-frame wait.
+    void requestProviderKeyFrame(const QString &peerId);
+    void pushDecodedAudioToProviders(const QByteArray &pcm);
+    int providerSessionCount() const { return int(m_providerSessions.size()); }
+    // Null for an unknown peer.
+    const ProviderSession *providerSession(const QString &peerId) const;
+    // One command from a viewer's control channel.
+    void handleRemoteCommand(const QString &command, bool viewerMayControl);
+
+    // ---- Apps, scripts and files ----
+    // The phone's AutoJS client, made with the phone.
+    Autojs *autojs() const { return m_autojs; }
+    // Each needs the control connection; list and pull answer by signal.
+    Q_INVOKABLE void installAPK(const QString &filePath);
+    Q_INVOKABLE void runAutojs(const QString &filePath);
+    Q_INVOKABLE void stopAutojs();
+    Q_INVOKABLE void uploadFile(const QString &filePath);
+    Q_INVOKABLE void listFiles(const QString &path);
+    Q_INVOKABLE void pullFile(const QString &remotePath, const QString &localPath);
 
     // The running launcher (null while idle).
     ScrcpyServer *scrcpyServer() const { return m_server; }
@@ -360,10 +421,15 @@ public:
     QObject *streamOwnerObject() override { return this; }
     void pushEncodedVideoToProviders(const QByteArray &payload, bool isConfig, bool isKeyFrame, qint64 pts) override;
 
-    // Launcher and pipeline handlers.
+    void handleStartupFinished(bool success);
+    void releaseInputCapture(const QString &reason);
+    void releaseStreamPipeline();
+    void setController(Controller *controller);
+
+public Q_SLOTS:
+    // Launcher and pipeline handlers, connected by the Device itself.
     void handleServerOutput(const QByteArray &data);
     void handleServerStopped(int exitCode, QProcess::ExitStatus status);
-    void handleStartupFinished(bool success);
     void handleVideoSocketConnected();
     void handleVideoSocketDisconnected();
     void handleAudioSocketConnected();
@@ -375,9 +441,39 @@ public:
     void handleDecodedVideoFrame(AVFrame *frame);
     void handleDecodedAudioFrame(AVFrame *frame);
     void handleMessageSent(const ControlMsg &message);
-    void releaseInputCapture(const QString &reason);
-    void releaseStreamPipeline();
-    void setController(Controller *controller);
+
+public:
+    // ---- Macro playback and macros by reference (DeviceMacroPlayback.cpp) ----
+    Q_PROPERTY(bool isMacroPlaying READ isMacroPlaying NOTIFY isMacroPlayingChanged)
+public:
+    bool isMacroPlaying() const override;
+    // Plays the current macro; true when it started or already plays.
+    Q_INVOKABLE bool playCurrentMacro();
+    Q_INVOKABLE void stopCurrentMacro();
+    // Make the macro of that id (else that name) current and play it.
+    Q_INVOKABLE bool playMacroProfileByName(const QString &profileName);
+    Q_INVOKABLE bool playMacroProfileByReference(const QString &profileId, const QString &profileName);
+    // The same with the macro's first press moved to the cursor (view ratios).
+    Q_INVOKABLE bool playMacroProfileByNameAtCursor(const QString &profileName, double cursorXRatio,
+                                                    double cursorYRatio);
+    Q_INVOKABLE bool playMacroProfileByReferenceAtCursor(const QString &profileId, const QString &profileName,
+                                                         double cursorXRatio, double cursorYRatio);
+    // The next start that passes its checks moves the macro's first press here.
+    void armMacroCursorAnchor(double xRatio, double yRatio);
+    void requestMacroKey(const QString &profileId, const QString &profileName, bool keepPlaying, bool atCursor,
+                         double cursorXRatio, double cursorYRatio) override;
+
+    // ---- Zizo runs (DeviceZizoRuns.cpp) and their configuration (DeviceZizoRunConfiguration.cpp) ----
+    Q_PROPERTY(bool automationRunning READ automationRunning NOTIFY automationRunningChanged)
+public:
+    bool automationRunning() const { return m_automationRunning; }
+    Q_INVOKABLE bool runCurrentAutomationProfile();
+    Q_INVOKABLE bool runCurrentAutomationProfileWithInputs(const QVariantMap &runtimeInputs);
+    // Asks the current run to stop; source only reaches the log.
+    Q_INVOKABLE void stopCurrentAutomationProfile(const QString &source = QString());
+    Q_INVOKABLE QVariantMap currentAutomationRunConfiguration() const;
+    bool requestAutomationProfileByReference(const QString &profileId, const QString &profileName, bool startOnly);
+    void requestZizoKey(const QString &profileId, const QString &profileName, bool startOnly) override;
 
 Q_SIGNALS:
     void runningChanged();
@@ -417,6 +513,14 @@ Q_SIGNALS:
     void deviceInfoChanged();
     void ipAddressChanged();
     void connectionTypeChanged();
+    // Macro playback and Zizo runs.
+    void isMacroPlayingChanged();
+    void automationRunningChanged();
+    void automationRunNodeFinished(const QVariantMap &detail);
+    void automationRunFinished(const QVariantMap &result);
+    void automationProfileRunRequested();
+    void fileListReady(const QVariantList &files, const QString &path);
+    void pullFileFinished(bool success, const QString &remotePath);
 
 private:
     void restoreAudioSelection();
@@ -440,6 +544,14 @@ private:
     // the phone's finger.
     void endMouseLookCapture(bool releasePointer);
     void dropController();
+    void handleProviderKeyFrameNeeded(const QString &peerId);
+    void endProviderSession(ProviderSession &session);
+    // held is the viewer session's record of what it pressed, or null.
+    void runRemoteCommand(const RemoteCommand &command, bool viewerMayControl, RemoteHeldInput *held);
+    void runRemoteTouch(const RemoteCommand &command, RemoteHeldInput *held);
+    void runRemotePinch(const RemoteCommand &command, RemoteHeldInput *held);
+    void runRemoteStreamCommand(const RemoteCommand &command);
+    void releaseRemoteHeldInput(RemoteHeldInput &held);
     DeviceGroupLink *groupLink() const { return m_deviceGroupObject ? m_deviceGroupLink : nullptr; }
     void handleInstalledPackagesFinished();
     // The recovery steps a valid decoded frame runs before it is shown.
@@ -512,7 +624,7 @@ private:
     ServerParams *m_providerServerParamsSmallView = nullptr;
     ServerParams *m_providerServerParamsBigView = nullptr;
     bool m_providerSettingsActive = false;
-    int m_providerSessionCount = 0;
+    QHash<QString, ProviderSession> m_providerSessions;
 
     ScrcpyServer *m_server = nullptr;
     bool m_videoCodecRetryPending = false;
@@ -540,6 +652,7 @@ private:
     bool m_adbCompatibilityProbeRunning = false;
     bool m_agentBridgeRestoreRunning = false;
 
+    Autojs *m_autojs = nullptr;
     // Created with the phone, without parent; deleted (after stopping) with it.
     MediaRecorder *m_recorder = nullptr;
     VideoDemuxer *m_videoDemuxer = nullptr;
@@ -556,6 +669,14 @@ private:
     mutable QMutex m_decoderAccessLock;
     std::atomic<VideoDecoder *> m_sharedDecoder{nullptr};
     std::atomic<QThread *> m_sharedDecoderThread{nullptr};
+
+    // Macro playback, made at the first use (a child of the phone).
+    MacroPlayback *macroPlayback();
+    MacroPlayback *m_macroPlayback = nullptr;
+    // Zizo runs: the current run's stop flag (null when none) under its mutex.
+    bool m_automationRunning = false;
+    std::shared_ptr<std::atomic_bool> m_automationStopFlag;
+    QMutex m_automationStopMutex;
 };
 
 // The form of Device::requestFrameSnapshot that also takes a null device.

@@ -27,6 +27,20 @@ public:
     // The group as an object, so a phone notices when it is gone.
     virtual QObject *groupObject() = 0;
 
+    // What a viewer's remote commands change on the group; a group that
+    // offers none of it ignores them.
+    enum StreamSetting { MaxSize, MaxFps, BitRate, KeyframeInterval, MaxSizeBigView, MaxFpsBigView, BitRateBigView };
+    virtual Device *groupHostDevice() const { return nullptr; }
+    virtual void setGroupHostDevice(Device *device) { (void)device; }
+    // 0 portrait, 1 landscape.
+    virtual void setGroupOrientation(int orientation) { (void)orientation; }
+    // Through the group's own setter, with its rules, and saved.
+    virtual void setGroupStreamSetting(StreamSetting setting, int value)
+    {
+        (void)setting;
+        (void)value;
+    }
+
     static void setResolver(Resolver resolver);
     // Null for a null group or before a resolver is installed.
     static DeviceGroupLink *of(DeviceGroup *group);

@@ -52,7 +52,7 @@ void Device::handleServerStopped(int exitCode, QProcess::ExitStatus status)
     const bool shutdown = std::exchange(m_shutdownRequested, false);
     KV_DEBUG(logDevice) << "handleServerStopped"
                         << "serial=" << m_serial << "exitCode=" << exitCode << "exitStatus=" << int(status)
-                        << "shutdownRequested=" << shutdown << "providerSessions=" << m_providerSessionCount;
+                        << "shutdownRequested=" << shutdown << "providerSessions=" << m_providerSessions.size();
 
     // The retry itself is never retried: its end is handled like any other.
     const bool codecCrash = m_server && !shutdown && !m_deviceDefaultRetryActive

@@ -136,6 +136,8 @@ void Device::handleMacroProfileDestroyed(bool withMessage)
 {
     disconnect(m_macroProfileWatch);
     m_currentMacroProfile.clear();
+    // A playback of the macro ends with it (and lifts what it held).
+    stopCurrentMacro();
     saveMacroSelection();
     Q_EMIT currentMacroProfileChanged();
     if (withMessage)

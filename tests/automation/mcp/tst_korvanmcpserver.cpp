@@ -45,6 +45,25 @@ QByteArray toolCall(int id, const QString &tool, const QJsonObject &arguments)
         .toJson(QJsonDocument::Compact);
 }
 
+// Every tool of the server in "tools/list" order, with its hints. Each tool
+// set adds its rows at its place in the server's order of tool sets.
+struct ExpectedTool
+{
+    const char *name;
+    bool readOnly;
+    bool destructive;
+    bool idempotent;
+};
+const ExpectedTool kExpectedTools[] = {
+    // 1. Device and group tools.
+    {"group.list", true, false, true},
+    {"device.scan", true, false, true},
+    {"group.select", false, false, true},
+    {"group.create", false, false, false},
+    {"group.add_devices", false, false, false},
+    {"group.set_layout", false, false, true},
+};
+
 } // namespace
 
 class TestKorvanMcpServer : public QObject
@@ -161,6 +180,25 @@ private Q_SLOTS:
         QVERIFY(instructions.contains("confirm before granting, revoking or stopping sharing. To edit key mapping"));
         QVERIFY(instructions.contains(QString("zizo.demonstration.list %1 get_context %1 get_frame").arg(QChar(0x2192))));
         QVERIFY(!instructions.contains('\n'));
+    }
+
+    void toolsListOrder()
+    {
+        KorvanMCPServer server;
+        QStringList expected;
+        for (const ExpectedTool &tool : kExpectedTools)
+            expected << QLatin1String(tool.name);
+        const QJsonArray tools = server.toolRegistry().listToolsJson();
+        QStringList listed;
+        for (const QJsonValue &tool : tools)
+            listed << tool.toObject().value("name").toString();
+        QCOMPARE(listed, expected);
+        for (qsizetype i = 0; i < tools.size(); ++i) {
+            const ExpectedTool &want = kExpectedTools[i];
+            QCOMPARE(tools.at(i).toObject().value("annotations").toObject(),
+                     (QJsonObject{{"readOnlyHint", want.readOnly}, {"destructiveHint", want.destructive},
+                                  {"idempotentHint", want.idempotent}, {"openWorldHint", false}}));
+        }
     }
 
     void providers()

@@ -64,8 +64,11 @@ private Q_SLOTS:
         QVERIFY(seen.value("serverCapabilities").toObject().contains("tools"));
         QVERIFY(seen.value("instructions").toString().startsWith("Use this Korvan MCP server"));
 
-        const QJsonArray tools = seen.value("tools").toArray();
-        QCOMPARE(tools.size(), 2);
+        // The server's own tools come first; the test's two were registered last.
+        const QJsonArray allTools = seen.value("tools").toArray();
+        QCOMPARE(allTools.size(), server.toolRegistry().size());
+        QVERIFY(allTools.size() >= 2);
+        const QJsonArray tools{allTools.at(allTools.size() - 2), allTools.at(allTools.size() - 1)};
         QCOMPARE(tools.at(0).toObject().value("name").toString(), QString("test.echo"));
         QCOMPARE(tools.at(0).toObject().value("inputSchema").toObject().value("required").toArray(), QJsonArray({"text"}));
         QCOMPARE(tools.at(0).toObject().value("annotations").toObject().value("readOnlyHint").toBool(), true);

@@ -469,8 +469,25 @@ private Q_SLOTS:
         QCOMPARE(out.navigationSafety.reason, int(KorvanZizoNavigationSafety::TargetIsolated));
         QVERIFY(!out.navigationSafety.projectedMapPositionValid);
         QCOMPARE(out.details.value("navigationTargetIsolation").toObject().value("excludedCount"), QJsonValue(1));
-        // The best candidate cannot be chosen again yet.
-        QCOMPARE(out.errorMessage, QStringLiteral("vision.detect candidate filtering is not available yet"));
+        // The best is chosen again among the remaining candidates: the
+        // isolated one scored highest, the next best takes its place.
+        KorvanZizoVisionDetectResult scored = input;
+        for (KorvanZizoVisionDetectionCandidate &c : scored.candidates)
+            c.detected = true;
+        scored.candidates[0].score = 0.5;
+        scored.candidates[1].score = 0.9;
+        scored.candidates[1].selected = true;
+        scored.candidates[2].score = 0.7;
+        scored.className = QStringLiteral("b");
+        scored.score = 0.9;
+        out = executor.filterTargetIsolation(scored, "yolo", true, {}, true, 7, true);
+        QVERIFY(out.errorMessage.isEmpty());
+        QVERIFY(out.detected);
+        QCOMPARE(out.className, QStringLiteral("c"));
+        QCOMPARE(out.score, 0.7);
+        QCOMPARE(out.box, scored.candidates[2].box);
+        QVERIFY(!out.candidates.at(0).selected);
+        QVERIFY(out.candidates.at(1).selected);
 
         // A box reaching past the right edge gives no target, and absence
         // evidence is not claimed for the observation.

@@ -9,6 +9,8 @@
 #include "device/group/DeviceGroupManager.h"
 #include "device/scrcpy/ServerParams.h"
 #include "keymapping/KeyMappingProfile.h"
+#include "macro/MacroManager.h"
+#include "macro/MacroProfile.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/fake_adb/FakeAdb.h"
 
@@ -321,6 +323,38 @@ private Q_SLOTS:
 
         manager.setCurrentAutomationProfileForPinnedGroups(QStringLiteral("/p/farm.json"), QStringLiteral("Farm"));
         QCOMPARE(phoneA->currentAutomationProfileName(), QStringLiteral("Farm"));
+    }
+
+    // Macros run on the phones of pinned groups that have one selected (here
+    // refused, without a session, with "Not Connected"), and on no other.
+    void pinnedGroupsRunMacrosWhereSelected()
+    {
+        DeviceGroupManager manager;
+        manager.createDeviceGroup("B");
+        DeviceGroup *a = manager.deviceGroups().at(0);
+        DeviceGroup *b = manager.deviceGroups().at(1);
+        Device *withMacro = addPhone(*a, "A1");
+        Device *withoutMacro = addPhone(*a, "A2");
+        Device *unpinned = addPhone(*b, "B1");
+        manager.pinGroup(a);
+        QVERIFY(MacroManager::instance()->addProfile("Bulk"));
+        MacroProfile *macro = MacroManager::instance()->getProfile("Bulk");
+        macro->setEvents({QVariantMap{{"kind", "mouse"}, {"eventType", 2}, {"xRatio", 0.5}, {"yRatio", 0.5}}});
+        withMacro->setCurrentMacroProfile(macro);
+        unpinned->setCurrentMacroProfile(macro);
+        QSignalSpy toWith(withMacro, &Device::deviceMessage);
+        QSignalSpy toWithout(withoutMacro, &Device::deviceMessage);
+        QSignalSpy toUnpinned(unpinned, &Device::deviceMessage);
+
+        manager.runMacrosForPinnedGroups();
+        QCOMPARE(toWith.size(), 1);
+        QCOMPARE(toWith.at(0).at(0).toString(), QStringLiteral("Not Connected"));
+        QCOMPARE(toWithout.size(), 0);
+        QCOMPARE(toUnpinned.size(), 0);
+        manager.stopMacrosForPinnedGroups();
+        QVERIFY(!withMacro->isMacroPlaying());
+
+        QVERIFY(MacroManager::instance()->removeProfile("Bulk"));
     }
 };
 

@@ -27,6 +27,8 @@
 //   "videoFrames"         frames per encoder start; then the picture holds
 //                         still and no frame is sent until the next reset
 //   "clipboard"           the phone's clipboard text
+//   "ignoreResetVideo"    ResetVideo is recorded but the encoder goes on: no
+//                         new configuration packet or key frame follows
 //   "picture"             "solid" with "yuv": [Y, U, V], or "quadrants" with
 //                         "yuv": four [Y, U, V] (top-left, top-right,
 //                         bottom-left, bottom-right): a still picture in place
@@ -635,7 +637,8 @@ void actOnControlMessage(const unsigned char *data, size_t length)
 {
     switch (data[0]) {
     case ResetVideo:
-        g_resetVideo = true;
+        if (!g_options.behaviour.value(QStringLiteral("ignoreResetVideo")).toBool())
+            g_resetVideo = true;
         break;
     case GetClipboard: {
         QString text;
