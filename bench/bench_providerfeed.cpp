@@ -22,10 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
 #include <ctime>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
@@ -62,24 +59,6 @@ const StreamTest::CapturedStream *capturedStream()
         return StreamTest::captureFromStandIn(options, true, kPackets, stream);
     }();
     return ok ? &stream : nullptr;
-}
-
-void sendAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    size_t size = size_t(bytes.size());
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n > 0) {
-            data += n;
-            size -= size_t(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd waitFor{fd, POLLOUT, 0};
-            ::poll(&waitFor, 1, 100);
-        } else {
-            return;
-        }
-    }
 }
 
 // A viewer's engine that records what each push carried (size and flags),
@@ -142,7 +121,9 @@ double onePass(const StreamTest::CapturedStream *stream, int engines)
     const qsizetype expected = stream->payloads.size();
 
     const double start = threadCpuSeconds();
-    std::thread sender(sendAll, int(pair.phone->socketDescriptor()), stream->bytes);
+    std::thread sender([fd = int(pair.phone->socketDescriptor()), stream] {
+        StreamTest::sendAll(fd, stream->bytes.constData(), size_t(stream->bytes.size()));
+    });
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {

@@ -32,10 +32,7 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <poll.h>
-#include <sys/socket.h>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -158,23 +155,6 @@ bool runUntilDecoded(std::vector<std::unique_ptr<Phone>> &phones, qint64 frames)
     return allDecoded(phones, frames);
 }
 
-// Writes all of it to a non-blocking socket.
-void sendAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n > 0) {
-            data += n;
-            size -= size_t(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd waitFor{fd, POLLOUT, 0};
-            ::poll(&waitFor, 1, 100);
-        } else {
-            return;
-        }
-    }
-}
-
 // The phones' sending threads add their CPU time here.
 struct SenderCpu
 {
@@ -191,7 +171,7 @@ struct SenderCpu
 void sendBurst(const StreamTest::CapturedStream *stream, int fd, SenderCpu *cpu)
 {
     const double start = threadCpuSeconds();
-    sendAll(fd, stream->bytes.constData(), size_t(stream->bytes.size()));
+    StreamTest::sendAll(fd, stream->bytes.constData(), size_t(stream->bytes.size()));
     cpu->add(threadCpuSeconds() - start);
 }
 
@@ -309,13 +289,13 @@ void sendPaced(const StreamTest::CapturedStream *stream, int fd, int fps, std::c
     const double cpuStart = threadCpuSeconds();
     const std::chrono::microseconds frameInterval(1'000'000 / fps);
     qsizetype offset = stream->header.size() + 12 + stream->payloads.first().size();
-    sendAll(fd, stream->bytes.constData(), size_t(offset));
+    StreamTest::sendAll(fd, stream->bytes.constData(), size_t(offset));
     auto next = std::chrono::steady_clock::now() + startDelay;
     for (qsizetype i = 1; i < stream->payloads.size(); ++i) {
         std::this_thread::sleep_until(next);
         next += frameInterval;
         const qsizetype size = 12 + stream->payloads.at(i).size();
-        sendAll(fd, stream->bytes.constData() + offset, size_t(size));
+        StreamTest::sendAll(fd, stream->bytes.constData() + offset, size_t(size));
         offset += size;
     }
     cpu->add(threadCpuSeconds() - cpuStart);

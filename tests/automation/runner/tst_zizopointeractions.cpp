@@ -158,7 +158,11 @@ private Q_SLOTS:
         QCOMPARE(result.point, QPoint(60, 56));
         QCOMPARE(result.frameSize, kGridFrame);
         QTRY_COMPARE_WITH_TIMEOUT(countOf(phoneTouches(m_session->phone), 1), 1, kWaitMs);
-        QCOMPARE(countOf(phoneTouches(m_session->phone), 2), moves);
+        // The gesture makes exactly `moves` steps; the control sender merges
+        // a move still queued for the same finger into the next one, so a
+        // busy machine may deliver fewer, never more.
+        const int delivered = countOf(phoneTouches(m_session->phone), 2);
+        QVERIFY2(delivered >= 1 && delivered <= moves, qPrintable(QString::number(delivered)));
         QCOMPARE(feedback.size(), 1);
         QCOMPARE(feedback.at(0).at(0).toInt(), kind == 4u ? 1 : 5);
         QCOMPARE(feedback.at(0).at(5).toLongLong(), totalMs);

@@ -8,6 +8,10 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QtEndian>
 
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+
 extern "C" {
 #include <libavcodec/packet.h>
 #include <libavutil/frame.h>
@@ -306,6 +310,22 @@ QByteArray avcRecord(const QList<QByteArray> &sps, const QList<QByteArray> &pps)
         out += set;
     }
     return out;
+}
+
+void sendAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n > 0) {
+            data += n;
+            size -= size_t(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd waitFor{fd, POLLOUT, 0};
+            ::poll(&waitFor, 1, 100);
+        } else {
+            return;
+        }
+    }
 }
 
 } // namespace StreamTest

@@ -187,6 +187,10 @@ bool capture(QTcpSocket *socket, bool video, int packets, CapturedStream &out, i
 // (a configuration packet first) or audio connection.
 bool captureFromStandIn(const StandInPhone::Options &options, bool video, int packets, CapturedStream &out);
 
+// Writes all of the bytes to a socket, waiting whenever a non-blocking one
+// is full; stops at the first error.
+void sendAll(int fd, const char *data, size_t size);
+
 // Annex B units (without start codes) of an H.264 payload.
 QList<QByteArray> annexBUnits(const QByteArray &payload);
 // The same units each preceded by a 4-byte big-endian length.
