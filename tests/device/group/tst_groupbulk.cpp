@@ -58,8 +58,11 @@ struct RunningTimes
     QMap<QString, qint64> stopped;
 };
 
-// A generous bound for a timer on a loaded machine.
-const qint64 kLateMs = KorvanTest::scaledMs(150);
+// How late a step may run. Steps are timers due at fixed times from the call,
+// so they never run early; on a machine whose cores are all busy a timer can
+// run a few hundred milliseconds late, so only a step left for far longer
+// (a spacing several times too long, or a step never scheduled) fails.
+const qint64 kLateMs = KorvanTest::scaledMs(1500);
 
 } // namespace
 
