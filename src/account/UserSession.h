@@ -44,6 +44,9 @@ public:
     // credential store refuses the tokens.
     bool signIn(const QString &userId, const QString &email, const QString &accessToken, const QString &refreshToken);
     Q_INVOKABLE void signOut();
+    // Work refused for want of a sign-in asks the main window, which owns the
+    // sign-in dialog, to open it; the caller does not wait for the answer.
+    Q_INVOKABLE void requestSignIn() { Q_EMIT signInRequested(); }
 
     // Starts a refresh with the stored refresh token and returns at once.
     Q_INVOKABLE void refreshAccessTokenAsync();
@@ -59,6 +62,7 @@ Q_SIGNALS:
     void loginStateChanged();
     void tokenRefreshFailed();
     void tokenRefreshed();
+    void signInRequested();
 
 private:
     struct Waiter

@@ -499,9 +499,17 @@ ApplicationWindow {
         objectName: "memberLoginDialog"
     }
 
+    Connections {
+        target: UserSession
+        function onSignInRequested() {
+            if (!UserSession.isLoggedIn)
+                memberLoginDialog.openForSignIn()
+        }
+    }
+
     ScriptCommunityWindow {
         id: scriptCommunityWindow
-        requestSignIn: function() { memberLoginDialog.openForSignIn() }
+        requestSignIn: function() { UserSession.requestSignIn() }
     }
 
     SettingsWindow {

@@ -4,10 +4,12 @@
 // screenshots of the window, its menus and its windows.
 #include "KorvanBuildConfig.h"
 #include "account/KVRequest.h"
+#include "account/UserSession.h"
 #include "app/AppConfig.h"
 #include "device/adb/ADBDeviceInfo.h"
 #include "device/group/DeviceGroup.h"
 #include "device/group/DeviceGroupManager.h"
+#include "device/group/GroupTestSupport.h"
 #include "qml/KorvanQmlRegistration.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/SlowMachine.h"
@@ -146,6 +148,7 @@ private Q_SLOTS:
         m_service.setAppInfoReply(*FakeWebService::scenario(QStringLiteral("newer")));
         qputenv("KORVAN_API_BASE_URL", m_service.baseUrl().toUtf8());
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        UserSession::setDefaultCredentialStore(std::make_shared<GroupTest::MemoryCredentialStore>());
         KorvanQml::registerInterfaceTypes();
         KVRequest::installAsAppConfigClient();
         m_adb.fallback(QString());
@@ -529,6 +532,28 @@ private Q_SLOTS:
         QCOMPARE(setting(QStringLiteral("shortcut_toggle_drawer")), QStringLiteral("Ctrl+B"));
         window->close();
         QTRY_VERIFY(!manager->property("shortcutSettingsOpen").toBool());
+    }
+
+    // Work refused for want of a sign-in opens the window's sign-in dialog;
+    // signed in, the request is answered by nothing.
+    void refusedWorkOpensTheSignInDialog()
+    {
+        QVERIFY(load());
+        QObject *dialog = windowObject(QStringLiteral("memberLoginDialog"));
+        QVERIFY(dialog);
+        QVERIFY(!UserSession::instance()->isLoggedIn());
+        UserSession::instance()->requestSignIn();
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(!dialog->property("registering").toBool());
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        QVERIFY(UserSession::instance()->signIn(QStringLiteral("u1"), QStringLiteral("a@b.c"), QStringLiteral("t"),
+                                                QStringLiteral("r")));
+        UserSession::instance()->requestSignIn();
+        QTest::qWait(50);
+        QVERIFY(!dialog->property("visible").toBool());
+        UserSession::instance()->signOut();
     }
 
     void aboutDialog()

@@ -696,6 +696,33 @@ void DeviceGroup::setCurrentAutomationProfileForAll(const QString &profilePath, 
         device->setCurrentAutomationProfile(profilePath, profileName);
 }
 
+void DeviceGroup::installApk(const QString &apkPath)
+{
+    for (Device *device : std::as_const(m_devices))
+        device->installAPK(apkPath);
+}
+
+void DeviceGroup::uploadFile(const QString &filePath)
+{
+    for (Device *device : std::as_const(m_devices))
+        device->uploadFile(filePath);
+}
+
+void DeviceGroup::runAutojs(const QString &autojsPath)
+{
+    for (Device *device : std::as_const(m_devices))
+        device->runAutojs(autojsPath);
+}
+
+void DeviceGroup::stopAllAutojs()
+{
+    // The phone stops its client only while a script runs, and after this
+    // call returns: stopping closes the client's connection and tunnel,
+    // which would otherwise block here once per idle phone.
+    for (Device *device : std::as_const(m_devices))
+        device->stopAutojs();
+}
+
 void DeviceGroup::runAllMacros()
 {
     for (Device *device : std::as_const(m_devices)) {

@@ -137,6 +137,10 @@ public:
     Q_INVOKABLE void setCurrentMacroProfileForAll(MacroProfile *profile);
     Q_INVOKABLE void screenshotAllDevices();
     Q_INVOKABLE void setCurrentAutomationProfileForAll(const QString &profilePath, const QString &profileName);
+    Q_INVOKABLE void installApk(const QString &apkPath);
+    Q_INVOKABLE void uploadFile(const QString &filePath);
+    Q_INVOKABLE void runAutojs(const QString &autojsPath);
+    Q_INVOKABLE void stopAllAutojs();
     // Macros and Zizo profiles: run on the phones that have one selected, stop on every phone.
     Q_INVOKABLE void runAllMacros();
     Q_INVOKABLE void stopAllMacros();

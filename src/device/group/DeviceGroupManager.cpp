@@ -202,7 +202,7 @@ bool DeviceGroupManager::moveGroup(int fromIndex, int toIndex)
     KV_DEBUG(logUi) << "Moving device group order from" << fromIndex << "to" << toIndex;
     m_deviceGroups.move(fromIndex, toIndex);
 
-    QList<DeviceGroup *> pinnedInOrder;
+    QList<QPointer<DeviceGroup>> pinnedInOrder;
     for (DeviceGroup *group : std::as_const(m_deviceGroups)) {
         if (m_pinnedGroups.contains(group))
             pinnedInOrder.append(group);
@@ -241,11 +241,27 @@ int DeviceGroupManager::totalCurrentDeviceCount() const
 int DeviceGroupManager::totalPinnedDeviceCount() const
 {
     int total = 0;
-    for (const DeviceGroup *group : m_pinnedGroups) {
+    for (const QPointer<DeviceGroup> &group : m_pinnedGroups) {
         if (group)
             total += group->rowCount();
     }
     return total;
+}
+
+QList<DeviceGroup *> DeviceGroupManager::pinnedGroups() const
+{
+    QList<DeviceGroup *> groups;
+    for (const QPointer<DeviceGroup> &group : m_pinnedGroups) {
+        if (group)
+            groups.append(group.data());
+    }
+    return groups;
+}
+
+bool DeviceGroupManager::hasPinnedGroups() const
+{
+    return std::any_of(m_pinnedGroups.cbegin(), m_pinnedGroups.cend(),
+                       [](const QPointer<DeviceGroup> &group) { return !group.isNull(); });
 }
 
 bool DeviceGroupManager::isPinnedGroup(DeviceGroup *group) const
@@ -279,18 +295,41 @@ void DeviceGroupManager::togglePinnedGroup(DeviceGroup *group)
 bool DeviceGroupManager::anyPinnedGroupScreenDimmed() const
 {
     return std::any_of(m_pinnedGroups.cbegin(), m_pinnedGroups.cend(),
-                       [](const DeviceGroup *group) { return group && group->isScreenDimmed(); });
+                       [](const QPointer<DeviceGroup> &group) { return group && group->isScreenDimmed(); });
 }
 
 // ---- Pinned-group actions -------------------------------------------------
 
 void DeviceGroupManager::forEachPinnedGroup(const std::function<void(DeviceGroup *)> &action) const
 {
-    const QList<DeviceGroup *> pinned = m_pinnedGroups;
-    for (DeviceGroup *group : pinned) {
+    const QList<QPointer<DeviceGroup>> pinned = m_pinnedGroups;
+    for (const QPointer<DeviceGroup> &group : pinned) {
         if (group)
-            action(group);
+            action(group.data());
     }
+}
+
+void DeviceGroupManager::uploadFileToPinnedGroups(const QString &filePath)
+{
+    if (!filePath.isEmpty())
+        forEachPinnedGroup([&filePath](DeviceGroup *group) { group->uploadFile(filePath); });
+}
+
+void DeviceGroupManager::installApkToPinnedGroups(const QString &filePath)
+{
+    if (!filePath.isEmpty())
+        forEachPinnedGroup([&filePath](DeviceGroup *group) { group->installApk(filePath); });
+}
+
+void DeviceGroupManager::runAutojsForPinnedGroups(const QString &filePath)
+{
+    if (!filePath.isEmpty())
+        forEachPinnedGroup([&filePath](DeviceGroup *group) { group->runAutojs(filePath); });
+}
+
+void DeviceGroupManager::stopAutojsForPinnedGroups()
+{
+    forEachPinnedGroup([](DeviceGroup *group) { group->stopAllAutojs(); });
 }
 
 void DeviceGroupManager::startAllPinnedGroupsDevices()

@@ -5,6 +5,7 @@
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 
 #include <functional>
@@ -65,8 +66,9 @@ public:
     int totalCurrentDeviceCount() const;
 
     // Pinned groups; none of these saves the file.
-    QList<DeviceGroup *> pinnedGroups() const { return m_pinnedGroups; }
-    bool hasPinnedGroups() const { return !m_pinnedGroups.isEmpty(); }
+    // The pinned groups that still exist, in pinned order.
+    QList<DeviceGroup *> pinnedGroups() const;
+    bool hasPinnedGroups() const;
     int totalPinnedDeviceCount() const;
     Q_INVOKABLE bool isPinnedGroup(DeviceGroup *group) const;
     Q_INVOKABLE void pinGroup(DeviceGroup *group);
@@ -78,6 +80,11 @@ public:
     Q_INVOKABLE void startAllPinnedGroupsDevices();
     Q_INVOKABLE void stopAllPinnedGroupsDevices();
     Q_INVOKABLE void screenshotAllPinnedGroupsDevices();
+    // An empty path does nothing.
+    Q_INVOKABLE void uploadFileToPinnedGroups(const QString &filePath);
+    Q_INVOKABLE void installApkToPinnedGroups(const QString &filePath);
+    Q_INVOKABLE void runAutojsForPinnedGroups(const QString &filePath);
+    Q_INVOKABLE void stopAutojsForPinnedGroups();
     Q_INVOKABLE void setCurrentKeyMappingProfileForPinnedGroups(KeyMappingProfile *profile);
     Q_INVOKABLE void setCurrentMacroProfileForPinnedGroups(MacroProfile *profile);
     Q_INVOKABLE void setCurrentAutomationProfileForPinnedGroups(const QString &profilePath,
@@ -137,7 +144,9 @@ private:
     void updateConnectionIssues(const QList<ADBDeviceInfo> &unauthorized, const QList<ADBDeviceInfo> &offline);
 
     QList<DeviceGroup *> m_deviceGroups;
-    QList<DeviceGroup *> m_pinnedGroups;
+    // Weak: a group deleted while pinned leaves a null entry, skipped by
+    // every reader and action.
+    QList<QPointer<DeviceGroup>> m_pinnedGroups;
     DeviceGroup *m_currentSelectedGroup = nullptr;
     bool m_isScanning = false;
     QList<ADBDeviceInfo> m_availableDeviceInfos;

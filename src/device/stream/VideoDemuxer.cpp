@@ -16,6 +16,8 @@ extern "C" {
 }
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 using namespace ScrcpyStream;
 
@@ -57,26 +59,34 @@ void VideoDemuxer::stop()
         disconnect(m_socket, &QTcpSocket::readyRead, this, &VideoDemuxer::read);
 }
 
-qsizetype VideoDemuxer::pullFromSocket()
+void VideoDemuxer::warnWhenHeldBack()
 {
-    if (m_socket && m_buffer.room() == 0 && m_socket->bytesAvailable() > 0 && !m_capWarned) {
+    if (m_capWarned || !m_socket)
+        return;
+    const qint64 cap = m_socket->readBufferSize();
+    if (cap > 0 && m_socket->bytesAvailable() >= cap) {
         qWarning().noquote() << "VideoDemuxer: receive buffer full; holding back the connection"
-                             << logField("serial=", serial()) << logField("bufferSize=", m_buffer.size());
+                             << logField("serial=", serial()) << logField("bufferSize=", m_socket->bytesAvailable());
         m_capWarned = true;
     }
-    return ::pullFromSocket(m_socket, m_buffer);
 }
 
 void VideoDemuxer::read()
 {
     if (m_stopped || !m_socket)
         return;
-    pullFromSocket();
-    if (m_handshakeDone) {
-        drainBufferedPackets();
-    } else if (consumeHandshake()) {
-        drainBufferedPackets();
+    if (!m_handshakeDone) {
+        // Only the header's own bytes: what follows it is read packet by packet.
+        const qint64 wanted = qMin<qint64>(m_socket->bytesAvailable(), kDeviceHeaderSize - m_buffer.size());
+        if (wanted > 0) {
+            char *target = m_buffer.reserveForWrite(qsizetype(wanted));
+            const qint64 got = m_socket->read(target, wanted);
+            m_buffer.commit(got > 0 ? qsizetype(got) : 0);
+        }
+        if (!consumeHandshake())
+            return;
     }
+    drainBufferedPackets();
 }
 
 bool VideoDemuxer::consumeHandshake()
@@ -136,13 +146,65 @@ bool VideoDemuxer::consumeHandshake()
     return true;
 }
 
-bool VideoDemuxer::hasCompletePacketOrInvalidHeader() const
+VideoDemuxer::ReadStatus VideoDemuxer::readPacket()
 {
-    if (cutPacket(m_buffer.view(), kMaxVideoPayload).status != CutStatus::NeedMore)
-        return true;
-    // Bytes held back in the socket while the buffer was full raise no new
-    // readyRead, so they count as more work.
-    return m_socket && m_socket->bytesAvailable() > 0 && m_buffer.room() > 0;
+    if (m_headerFilled < kPacketHeaderSize) {
+        const qint64 got = m_socket->read(m_headerBytes + m_headerFilled, kPacketHeaderSize - m_headerFilled);
+        if (got > 0)
+            m_headerFilled += qsizetype(got);
+        if (m_headerFilled < kPacketHeaderSize)
+            return ReadStatus::NeedMore;
+        m_header = parsePacketHeader(m_headerBytes);
+        if (m_header.length == 0 || m_header.length > kMaxVideoPayload)
+            return ReadStatus::InvalidLength;
+        // Room for the zeroed padding FFmpeg's readers may touch past the
+        // end, so the packet can hold these bytes as they are.
+        m_payload = QByteArray(qsizetype(m_header.length) + AV_INPUT_BUFFER_PADDING_SIZE, Qt::Uninitialized);
+        m_payloadFilled = 0;
+    }
+    const qsizetype length = qsizetype(m_header.length);
+    const qint64 got = m_socket->read(m_payload.data() + m_payloadFilled, length - m_payloadFilled);
+    if (got > 0)
+        m_payloadFilled += qsizetype(got);
+    if (m_payloadFilled < length)
+        return ReadStatus::NeedMore;
+    // Shortening keeps the allocation, so the padding room stays behind.
+    m_payload.truncate(length);
+    return ReadStatus::Packet;
+}
+
+void VideoDemuxer::handOn(QByteArray payload)
+{
+    std::optional<QByteArray> annexB = toAnnexB(payload);
+    QByteArray bytes = annexB ? std::move(*annexB) : std::move(payload);
+    AVPacket *packet = packetSharingBytes(bytes);
+    if (!packet)
+        return;
+
+    packet->pts = m_header.config ? AV_NOPTS_VALUE : m_header.pts();
+    packet->dts = packet->pts;
+    if (m_header.keyFrame)
+        packet->flags |= AV_PKT_FLAG_KEY;
+
+    if (m_recorder)
+        m_recorder->pushVideoPacket(packet);
+    if (VideoDecoder *decoder = m_decoder.data()) {
+        if (AVPacket *clone = av_packet_clone(packet)) {
+            std::shared_ptr<AVPacket> shared(clone, [](AVPacket *p) { av_packet_free(&p); });
+            announceHandOver(clone);
+            QMetaObject::invokeMethod(
+                decoder,
+                [guard = QPointer<VideoDecoder>(decoder), shared]() {
+                    acceptHandOver(shared.get());
+                    if (guard)
+                        guard->decodePacket(shared.get());
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    if (m_device)
+        m_device->pushEncodedVideoToProviders(bytes, m_header.config, m_header.keyFrame, packet->pts);
+    av_packet_free(&packet);
 }
 
 void VideoDemuxer::drainBufferedPackets()
@@ -154,77 +216,38 @@ void VideoDemuxer::drainBufferedPackets()
     QElapsedTimer stopwatch;
     stopwatch.start();
     int processed = 0;
-    while (processed < kDrainPacketBudget) {
-        const CutResult cut = cutPacket(m_buffer.view(), kMaxVideoPayload);
-        if (cut.status == CutStatus::NeedMore) {
-            // The buffer may have been full while the socket still held bytes.
-            if (pullFromSocket() > 0)
-                continue;
+    warnWhenHeldBack();
+    while (processed < kDrainPacketBudget && m_socket) {
+        const ReadStatus status = readPacket();
+        if (status == ReadStatus::NeedMore)
             break;
-        }
-        if (cut.status == CutStatus::InvalidLength) {
+        m_headerFilled = 0;
+        if (status == ReadStatus::InvalidLength) {
             qWarning().noquote() << "VideoDemuxer::read invalid packet length" << logField("serial=", serial())
-                                 << logField("len=", cut.header.length)
-                                 << logField("bufferSize=", m_buffer.size());
-            m_buffer.consume(kPacketHeaderSize);
+                                 << logField("len=", m_header.length)
+                                 << logField("bufferSize=", m_socket->bytesAvailable());
             // A run of garbage headers yields to the event loop like packets do.
             if (stopwatch.nsecsElapsed() > kDrainTimeBudgetNs)
                 break;
             continue;
         }
-
-        const int length = int(cut.header.length);
-        const QByteArrayView payload = m_buffer.view().sliced(kPacketHeaderSize, length);
-        // The payload is copied out of the buffer once: the packet and the
-        // sharing peers' bytes are the same array (the conversion's own
-        // result when it changed the payload).
-        std::optional<QByteArray> annexB = toAnnexB(payload);
-        QByteArray bytes = annexB ? std::move(*annexB) : paddedCopy(payload);
-        AVPacket *packet = packetSharingBytes(bytes);
-        if (!packet) {
-            m_buffer.consume(kPacketHeaderSize);
-            continue;
-        }
-        m_buffer.consume(kPacketHeaderSize + length);
-
-        packet->pts = cut.header.config ? AV_NOPTS_VALUE : cut.header.pts();
-        packet->dts = packet->pts;
-        if (cut.header.keyFrame)
-            packet->flags |= AV_PKT_FLAG_KEY;
-
-        if (m_recorder)
-            m_recorder->pushVideoPacket(packet);
-        if (VideoDecoder *decoder = m_decoder.data()) {
-            if (AVPacket *clone = av_packet_clone(packet)) {
-                std::shared_ptr<AVPacket> shared(clone, [](AVPacket *p) { av_packet_free(&p); });
-                announceHandOver(clone);
-                QMetaObject::invokeMethod(
-                    decoder,
-                    [guard = QPointer<VideoDecoder>(decoder), shared]() {
-                        acceptHandOver(shared.get());
-                        if (guard)
-                            guard->decodePacket(shared.get());
-                    },
-                    Qt::QueuedConnection);
-            }
-        }
-        if (m_device) {
-            m_device->pushEncodedVideoToProviders(bytes, cut.header.config, cut.header.keyFrame, packet->pts);
-        }
-        av_packet_free(&packet);
+        m_payloadFilled = 0;
+        handOn(std::exchange(m_payload, QByteArray()));
         ++processed;
         if (stopwatch.nsecsElapsed() > kDrainTimeBudgetNs)
             break;
     }
 
-    const bool hasMore = hasCompletePacketOrInvalidHeader();
-    if (!hasMore && processed < kDrainPacketBudget && m_buffer.size() < kBacklogBufferBytes)
+    // Bytes already in the socket's buffer raise no new readyRead.
+    const qint64 waiting = m_socket ? m_socket->bytesAvailable() : 0;
+    const bool hasMore = waiting > 0;
+    if (!hasMore && processed < kDrainPacketBudget)
         return;
 
     if (m_backlogLogTimer.elapsed() >= kBacklogTraceIntervalMs) {
         KV_DEBUG(logShare).noquote() << "scrcpy video backlog" << logField("serial=", serial())
                                      << logField("processed=", processed)
-                                     << logField("bufferSize=", m_buffer.size())
+                                     << logField("bufferSize=", waiting)
                                      << (hasMore ? QStringLiteral("hasMore=true") : QStringLiteral("hasMore=false"))
                                      << logField("elapsedMs=", stopwatch.elapsed());
         m_backlogLogTimer.restart();

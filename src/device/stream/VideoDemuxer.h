@@ -17,11 +17,12 @@ class VideoDecoder;
 struct AVCodecContext;
 
 // Reads one phone's scrcpy video connection on the main thread: consumes the
-// device header, opens the decoder context for the announced codec, cuts the
-// rest into packets in Annex B form and hands each to the recorder, to the
-// video decoder on its thread (a new reference, by a queued call) and to the
-// phone's sharing peers (a byte copy). One drain handles at most 80 packets
-// or about 5 ms, then continues from the event loop.
+// device header, opens the decoder context for the announced codec, reads the
+// rest packet by packet (each payload straight from the socket into the
+// packet's own bytes), brings it to Annex B form and hands it to the recorder,
+// to the video decoder on its thread (a new reference, by a queued call) and
+// to the phone's sharing peers (the same bytes). One drain handles at most 80
+// packets or about 5 ms, then continues from the event loop.
 class VideoDemuxer : public QObject
 {
     Q_OBJECT
@@ -29,7 +30,6 @@ class VideoDemuxer : public QObject
 public:
     static constexpr int kDrainPacketBudget = 80;
     static constexpr qint64 kDrainTimeBudgetNs = 5'000'000;
-    static constexpr qsizetype kBacklogBufferBytes = 2 * 1024 * 1024;
     static constexpr qint64 kBacklogTraceIntervalMs = 1000;
 
     VideoDemuxer(QTcpSocket *socket, StreamRecorder *recorder, VideoDecoder *decoder, StreamOwner *device);
@@ -46,22 +46,34 @@ public:
     QString deviceName() const { return m_deviceName; }
     QByteArray codecTag() const { return m_codecTag; }
     bool handshakeDone() const { return m_handshakeDone; }
-    qsizetype bufferedBytes() const { return m_buffer.size(); }
+    // Received bytes the reader holds: the device header until it is
+    // complete, then the packet being read.
+    qsizetype bufferedBytes() const { return m_buffer.size() + m_headerFilled + m_payloadFilled; }
 
 private Q_SLOTS:
     void read();
 
 private:
+    enum class ReadStatus { NeedMore, InvalidLength, Packet };
+
     bool consumeHandshake();
     void drainBufferedPackets();
-    // Moves what the socket holds into the buffer, up to its cap.
-    qsizetype pullFromSocket();
-    bool hasCompletePacketOrInvalidHeader() const;
+    // Reads what the socket holds of the packet being read; a whole payload
+    // leaves the bytes in m_payload and the header in m_header.
+    ReadStatus readPacket();
+    void handOn(QByteArray payload);
+    void warnWhenHeldBack();
     QString serial() const;
 
     QPointer<QTcpSocket> m_socket;
     quint32 m_handshakeDone = 0;
-    ScrcpyStream::PacketBuffer m_buffer{ScrcpyStream::kVideoBufferCap};
+    // Only the device header passes through here; packets are read in place.
+    ScrcpyStream::PacketBuffer m_buffer{ScrcpyStream::kDeviceHeaderSize};
+    char m_headerBytes[ScrcpyStream::kPacketHeaderSize] = {};
+    qsizetype m_headerFilled = 0;
+    ScrcpyStream::PacketHeader m_header;
+    QByteArray m_payload;
+    qsizetype m_payloadFilled = 0;
     bool m_drainScheduled = false;
     bool m_stopped = false;
     QElapsedTimer m_backlogLogTimer;

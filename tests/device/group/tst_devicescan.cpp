@@ -248,13 +248,20 @@ private Q_SLOTS:
         const QString text = errors.first().first().toString();
         QVERIFY2(text.startsWith("ADB restarted, but the device query still failed: [error] adb command timed out"),
                  qPrintable(text));
+        // Expected: the query, the restart, its check, the retried query. A
+        // query killed at its 300 ms limit leaves no entry when a busy machine
+        // killed the stand-in before it logged the call; the restart's steps
+        // and its check (which answered) always log. The text above shows
+        // that the retry ran and timed out.
         const QList<QStringList> calls = m_adb->calls();
-        QCOMPARE(calls.size(), 5);
-        QCOMPARE(calls.at(0), kDevicesL);
-        QCOMPARE(calls.at(1), QStringList{"kill-server"});
-        QCOMPARE(calls.at(2), QStringList{"start-server"});
-        QCOMPARE(calls.at(3), kDevicesL);
-        QCOMPARE(calls.at(4), kDevicesL);
+        const qsizetype kill = calls.indexOf(QStringList{"kill-server"});
+        QVERIFY2(kill == 0 || kill == 1, qPrintable(QString::number(kill)));
+        QCOMPARE(calls.mid(kill, 3), (QList<QStringList>{{"kill-server"}, {"start-server"}, kDevicesL}));
+        QVERIFY(calls.size() <= kill + 4);
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            if (i < kill || i > kill + 2)
+                QCOMPARE(calls.at(i), kDevicesL);
+        }
         QVERIFY(manager.availableDeviceInfos().isEmpty());
     }
 

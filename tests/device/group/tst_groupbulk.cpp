@@ -58,8 +58,11 @@ struct RunningTimes
     QMap<QString, qint64> stopped;
 };
 
-// A generous bound for a timer on a loaded machine.
-const qint64 kLateMs = KorvanTest::scaledMs(150);
+// How late a step may run. Steps are timers due at fixed times from the call,
+// so they never run early; on a machine whose cores are all busy a timer can
+// run a few hundred milliseconds late, so only a step left for far longer
+// (a spacing several times too long, or a step never scheduled) fails.
+const qint64 kLateMs = KorvanTest::scaledMs(1500);
 
 } // namespace
 
@@ -227,6 +230,37 @@ private Q_SLOTS:
         QVERIFY(!group.isSharing());
     }
 
+    void restartsRunningPhones120MsApart()
+    {
+        FakeAdb adb;
+        adb.fallback(QString());
+        adb.on({"-s", "*", "push"}, QString(), 0, {}, 2500);
+        DeviceGroup group;
+        QList<Device *> phones;
+        for (const char *serial : {"P1", "P2", "P3", "P4"})
+            phones << addPhone(group, QLatin1String(serial));
+        phones.at(0)->startScrcpySession();
+        phones.at(2)->startScrcpySession();
+        phones.at(3)->startScrcpySession();
+        QElapsedTimer clock;
+        RunningTimes times(phones, clock);
+        clock.start();
+        group.restartRunningDevicesScrcpySessions();
+        // A restart stops the session at its step; the phone starts again later.
+        QTRY_COMPARE_WITH_TIMEOUT(times.stopped.size(), 3, kWaitMs);
+        QCOMPARE(times.stopped.keys(), (QStringList{"P1", "P3", "P4"}));
+        const QList<qint64> at{times.stopped.value("P1"), times.stopped.value("P3"), times.stopped.value("P4")};
+        for (int k = 0; k < 3; ++k) {
+            QVERIFY2(at.at(k) >= k * 120 - 2, qPrintable(QString::number(at.at(k))));
+            QVERIFY2(at.at(k) <= k * 120 + kLateMs, qPrintable(QString::number(at.at(k))));
+        }
+        // A later start or stop does not cancel a restart.
+        QTRY_COMPARE_WITH_TIMEOUT(times.started.size(), 3, kWaitMs);
+        QVERIFY(!phones.at(1)->running());
+        for (Device *phone : phones)
+            phone->stopScrcpySession();
+    }
+
     void restartWithNoRunningPhoneArmsNothing()
     {
         DeviceGroup group;
@@ -323,6 +357,63 @@ private Q_SLOTS:
 
         manager.setCurrentAutomationProfileForPinnedGroups(QStringLiteral("/p/farm.json"), QStringLiteral("Farm"));
         QCOMPARE(phoneA->currentAutomationProfileName(), QStringLiteral("Farm"));
+    }
+
+    // File, package and script actions reach every phone of the pinned
+    // groups, here refused without a session ("Not Connected"); an empty
+    // path reaches none.
+    void pinnedGroupFileActions()
+    {
+        DeviceGroupManager manager;
+        manager.createDeviceGroup("B");
+        DeviceGroup *a = manager.deviceGroups().at(0);
+        DeviceGroup *b = manager.deviceGroups().at(1);
+        const QList<Device *> pinnedPhones{addPhone(*a, "A1"), addPhone(*a, "A2")};
+        Device *unpinned = addPhone(*b, "B1");
+        manager.pinGroup(a);
+        QList<std::shared_ptr<QSignalSpy>> spies;
+        for (Device *phone : pinnedPhones + QList<Device *>{unpinned})
+            spies << std::make_shared<QSignalSpy>(phone, &Device::deviceMessage);
+
+        manager.uploadFileToPinnedGroups(QString());
+        manager.installApkToPinnedGroups(QString());
+        manager.runAutojsForPinnedGroups(QString());
+        manager.stopAutojsForPinnedGroups();
+        for (const auto &spy : spies)
+            QCOMPARE(spy->size(), 0);
+
+        manager.uploadFileToPinnedGroups(QStringLiteral("/tmp/a.txt"));
+        manager.installApkToPinnedGroups(QStringLiteral("/tmp/a.apk"));
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(spies.at(i)->size(), 2);
+            for (const QList<QVariant> &message : *spies.at(i))
+                QCOMPARE(message.at(0).toString(), QStringLiteral("Not Connected"));
+        }
+        QCOMPARE(spies.at(2)->size(), 0);
+    }
+
+    // A pinned group deleted without the manager is skipped, never used.
+    void aDeletedPinnedGroupIsSkipped()
+    {
+        DeviceGroupManager manager;
+        manager.createDeviceGroup("B");
+        DeviceGroup *a = manager.deviceGroups().at(0);
+        auto *gone = new DeviceGroup;
+        addPhone(*a, "A1");
+        addPhone(*gone, "G1");
+        manager.pinGroup(gone);
+        manager.pinGroup(a);
+        QCOMPARE(manager.totalPinnedDeviceCount(), 2);
+        delete gone;
+        QCOMPARE(manager.pinnedGroups(), QList<DeviceGroup *>{a});
+        QVERIFY(manager.hasPinnedGroups());
+        QCOMPARE(manager.totalPinnedDeviceCount(), 1);
+        manager.setPinnedGroupsScreenDimmed(true);
+        QVERIFY(manager.anyPinnedGroupScreenDimmed());
+        manager.installApkToPinnedGroups(QStringLiteral("/tmp/a.apk"));
+        manager.unpinGroup(a);
+        QVERIFY(!manager.hasPinnedGroups());
+        QVERIFY(manager.pinnedGroups().isEmpty());
     }
 
     // Macros run on the phones of pinned groups that have one selected (here

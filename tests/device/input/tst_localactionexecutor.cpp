@@ -7,10 +7,13 @@
 #include "device/session/Device.h"
 #include "device/session/InputRouter.h"
 #include "device/session/LocalActionExecutor.h"
+#include "keymapping/KeyMappingProfile.h"
+#include "keymapping/MappingItem.h"
 #include "support/PhoneSession.h"
 #include "support/KorvanGuiTestMain.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 
 #include <memory>
@@ -81,6 +84,33 @@ QStringList summary(const QList<QJsonObject> &messages, bool swipes = false)
         }
     }
     return lines;
+}
+
+// Where each touch of the messages landed, as a fraction of the screen the
+// phone reported with it.
+QList<QPointF> touchPoints(const QList<QJsonObject> &messages)
+{
+    QList<QPointF> points;
+    for (const QJsonObject &m : messages) {
+        const QByteArray b = bytesOf(m);
+        if (m.value("type").toInt() != 2 || b.size() < 32)
+            continue;
+        const int width = (quint8(b.at(18)) << 8) | quint8(b.at(19));
+        const int height = (quint8(b.at(20)) << 8) | quint8(b.at(21));
+        if (width > 0 && height > 0)
+            points << QPointF(double(u32At(b, 10)) / width, double(u32At(b, 14)) / height);
+    }
+    return points;
+}
+
+MouseMappingItem mouseTouchMapping(int button, double x, double y)
+{
+    MouseMappingItem item;
+    item.id = createMappingId();
+    item.button = button;
+    item.type = MIT_TOUCH;
+    item.data.setTouch({x, y, 1, 30});
+    return item;
 }
 
 } // namespace
@@ -283,6 +313,47 @@ private Q_SLOTS:
                  qPrintable(got.join(", ")));
         QCOMPARE(got.filter(QRegularExpression("^touch 0")).size(), 2);
         QCOMPARE(got.filter(QRegularExpression("^touch 1")).size(), 2);
+    }
+
+    // A button and a wheel direction the phone's key mapping binds go to
+    // their mapped points instead of the cursor: no click at the cursor and
+    // no scroll; the unbound ones still reach the phone as themselves.
+    void keyMappingTakesMappedButtonAndWheel()
+    {
+        KeyMappingProfile profile;
+        profile.layerList().append(KeyMappingLayer{});
+        profile.layerList()[0].mouseMappings.append(mouseTouchMapping(MouseButtonRight, 0.25, 0.5));
+        profile.layerList()[0].mouseMappings.append(mouseTouchMapping(MouseWheelDown, 0.75, 0.5));
+        m_session->device.setCurrentKeyMappingProfile(&profile);
+        const auto unmap = qScopeGuard([this] { m_session->device.setCurrentKeyMappingProfile(nullptr); });
+        const double w = 108, h = 240;
+
+        m_executor.handleMouseButtonEvent(controller(), LocalMouseButtonEvent{0, 2, 2, 10, 20, 0, 1}, w, h);
+        m_executor.handleMouseButtonEvent(controller(), LocalMouseButtonEvent{0, 2, 0, 10, 20, 1, 2}, w, h);
+        QList<QJsonObject> got = drain();
+        QList<QPointF> points = touchPoints(got);
+        QVERIFY2(points.size() >= 2, qPrintable(summary(got).join(", ")));
+        for (const QPointF &p : points)
+            QVERIFY2(qAbs(p.x() - 0.25) < 0.01 && qAbs(p.y() - 0.5) < 0.01, qPrintable(QString::number(p.x())));
+        QCOMPARE(summary(got).first(), QStringLiteral("touch 0 b0"));
+        QCOMPARE(summary(got).last(), QStringLiteral("touch 1 b0"));
+
+        QVERIFY(m_executor.handleWheelEvent(controller(), LocalWheelEvent{0, 0, 54, 120, 0, -120, 3}, w, h));
+        got.clear();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                got += drain();
+                return touchPoints(got).size() >= 2;
+            },
+            KorvanTest::scaledMs(5000)));
+        QVERIFY(!summary(got).contains(QStringLiteral("scroll")));
+        points = touchPoints(got);
+        for (const QPointF &p : points)
+            QVERIFY(qAbs(p.x() - 0.75) < 0.01 && qAbs(p.y() - 0.5) < 0.01);
+
+        // Wheel up is not bound: the phone scrolls.
+        QVERIFY(m_executor.handleWheelEvent(controller(), LocalWheelEvent{0, 0, 54, 120, 0, 120, 4}, w, h));
+        QVERIFY(receives({"scroll"}));
     }
 
     // The router hands records on unchanged.

@@ -90,6 +90,41 @@ private Q_SLOTS:
         QCOMPARE(f.recorder.video.first().data, QByteArray("abcd"));
     }
 
+    void packetsSplitAnywhereArriveWhole_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("byte by byte") << 1;
+        QTest::newRow("inside headers") << 7;
+        QTest::newRow("header sized") << 12;
+        QTest::newRow("header and one byte") << 13;
+        QTest::newRow("across packets") << 250;
+    }
+
+    // Each piece is read before the next is sent, so a header or payload is
+    // left half read at every possible place.
+    void packetsSplitAnywhereArriveWhole()
+    {
+        QFETCH(int, chunk);
+        Fixture f;
+        QVERIFY(f.open());
+        f.send(h264Header());
+        QTRY_VERIFY(f.demuxer->handshakeDone());
+        const QList<QByteArray> payloads{"first", QByteArray(300, 'x'), "z"};
+        const QByteArray stream = packet(1, payloads[0]) + packet(2, payloads[1]) + packet(kKeyFrameFlag | 3, payloads[2]);
+        for (qsizetype at = 0; at < stream.size(); at += chunk) {
+            const auto before = std::make_pair(f.demuxer->bufferedBytes(), f.recorder.video.size());
+            f.send(stream.mid(at, chunk));
+            QTRY_VERIFY(std::make_pair(f.demuxer->bufferedBytes(), f.recorder.video.size()) != before);
+        }
+        QCOMPARE(f.demuxer->bufferedBytes(), 0);
+        QCOMPARE(f.recorder.video.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(f.recorder.video.at(i).data, payloads.at(i));
+            QCOMPARE(f.recorder.video.at(i).pts, i + 1);
+        }
+        QVERIFY(f.recorder.video.at(2).key);
+    }
+
     void codecSelection_data()
     {
         QTest::addColumn<QByteArray>("tag");
