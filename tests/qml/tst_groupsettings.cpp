@@ -3,12 +3,11 @@
 // and a phone whose mirroring runs on the stand-in server behind the fake
 // adb, so a restart shows as a new server start.
 
+#include "GroupQuickTestSetup.h"
 #include "../device/group/GroupTestSupport.h"
-#include "account/UserSession.h"
 #include "app/AppConfig.h"
 #include "device/group/DeviceGroup.h"
 #include "device/session/Device.h"
-#include "qml/KorvanQmlRegistration.h"
 #include "support/IsolatedEnvironment.h"
 #include "support/SlowMachine.h"
 #include "support/fake_adb/FakeAdb.h"
@@ -97,31 +96,6 @@ private:
     FakeScrcpyPhone m_phone;
 };
 
-class Setup : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit Setup(FakeAdb &adb) : m_adb(adb) {}
-
-public Q_SLOTS:
-    void applicationAvailable()
-    {
-        UserSession::setDefaultCredentialStore(std::make_shared<GroupTest::MemoryCredentialStore>());
-        KorvanQml::registerInterfaceTypes();
-        m_support = std::make_unique<SettingsTestSupport>(m_adb);
-        qmlRegisterSingletonInstance("KorvanTest", 1, 0, "SettingsTest", m_support.get());
-    }
-
-    void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
-
-    void cleanupTestCase() { GroupTest::settle(); }
-
-private:
-    FakeAdb &m_adb;
-    std::unique_ptr<SettingsTestSupport> m_support;
-};
-
 int main(int argc, char **argv)
 {
     KorvanTest::IsolatedEnvironment environment;
@@ -130,7 +104,7 @@ int main(int argc, char **argv)
     FakeAdb adb;
     adb.fallback(QString());
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    Setup setup(adb);
+    GroupQuickTestSetup setup("SettingsTest", [&adb] { return std::make_unique<SettingsTestSupport>(adb); });
     return quick_test_main_with_setup(argc, argv, "groupsettings", QUICK_TEST_SOURCE_DIR, &setup);
 }
 
