@@ -2,12 +2,11 @@
 // manager on a temporary data root, phones that answer through the fake adb,
 // and, for the drawn suite, phones mirroring the stand-in's solid pictures.
 
+#include "GroupQuickTestSetup.h"
 #include "../device/group/GroupTestSupport.h"
 #include "../device/video/VideoTestFrames.h"
-#include "account/UserSession.h"
 #include "device/group/DeviceGroup.h"
 #include "device/session/Device.h"
-#include "qml/KorvanQmlRegistration.h"
 #include "support/IsolatedEnvironment.h"
 #include "support/SlowMachine.h"
 #include "support/fake_adb/FakeAdb.h"
@@ -104,31 +103,6 @@ private:
     std::vector<std::unique_ptr<FakeScrcpyPhone>> m_phones;
 };
 
-class Setup : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit Setup(FakeAdb &adb) : m_adb(adb) {}
-
-public Q_SLOTS:
-    void applicationAvailable()
-    {
-        UserSession::setDefaultCredentialStore(std::make_shared<GroupTest::MemoryCredentialStore>());
-        KorvanQml::registerInterfaceTypes();
-        m_support = std::make_unique<GridTestSupport>(m_adb);
-        qmlRegisterSingletonInstance("KorvanTest", 1, 0, "GridTest", m_support.get());
-    }
-
-    void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
-
-    void cleanupTestCase() { GroupTest::settle(); }
-
-private:
-    FakeAdb &m_adb;
-    std::unique_ptr<GridTestSupport> m_support;
-};
-
 int main(int argc, char **argv)
 {
     KorvanTest::IsolatedEnvironment environment;
@@ -142,7 +116,7 @@ int main(int argc, char **argv)
                                              "R58M002 device usb:1-2 product:a53 model:SM_A536B device:a53x "
                                              "transport_id:2\n"));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    Setup setup(adb);
+    GroupQuickTestSetup setup("GridTest", [&adb] { return std::make_unique<GridTestSupport>(adb); });
     return quick_test_main_with_setup(argc, argv, "devicegrid", QUICK_TEST_SOURCE_DIR, &setup);
 }
 
