@@ -46,6 +46,20 @@ Rectangle {
 
         function named(item, name) { return collect(item, name, [])[0] }
 
+        // Once the list has taken the row moves in and the rows have slid
+        // into their slots.
+        function rowsSettle(list, names) {
+            waitForItemPolished(list)
+            tryVerify(function() {
+                for (let i = 0; i < names.length; ++i) {
+                    const row = list.itemAtIndex(i)
+                    if (!row || row.groupName !== names[i] || row.y !== i * 52)
+                        return false
+                }
+                return true
+            }, 5 * GridTest.timeFactorMs, "rows in their slots")
+        }
+
         function test_groupManagerDrawn() {
             while (manager.deviceGroups.length > 1)
                 manager.removeDeviceGroup(manager.deviceGroups[1])
@@ -64,11 +78,12 @@ Rectangle {
             mouseMove(list, start.x, start.y + 80, -1, Qt.LeftButton)
             verify(dialog.groupReordering)
             compare(dialog.findVisualIndex(manager.deviceGroups[1]), 2)
-            tryCompare(list.itemAtIndex(1), "y", 52)
+            rowsSettle(list, ["Default Group", "Bench B", "Bench A", "Night Shift", "Spare Phones"])
             grabImage(scene).save(GridTest.outputDir + "/groupmanager-drag.png")
             mouseRelease(list, start.x, start.y + 80)
             compare(GridTest.savedGroupNames(),
                     ["Default Group", "Bench B", "Bench A", "Night Shift", "Spare Phones"])
+            rowsSettle(list, ["Default Group", "Bench B", "Bench A", "Night Shift", "Spare Phones"])
 
             // A name that is taken: the error above the name popup.
             dialog.openNewGroupDialog()
