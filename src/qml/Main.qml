@@ -288,6 +288,7 @@ ApplicationWindow {
                 id: devicesMenu
                 objectName: "devicesMenu"
                 menuGroup: barMenuGroup
+                deviceGroupsAvailable: true
                 onScanDevicesRequested: mainWindow.scanDevicesRequested()
                 onDeviceGroupsRequested: mainWindow.deviceGroupsRequested()
                 onRestartAdbRequested: mainWindow.restartAdbRequested()
@@ -537,6 +538,13 @@ ApplicationWindow {
         id: aboutDialog
         objectName: "aboutDialog"
     }
+
+    DeviceGroupManagerDialog {
+        id: deviceGroupManagerDialog
+        objectName: "deviceGroupManagerDialog"
+        deviceGroupManager: groupManager
+    }
+    onDeviceGroupsRequested: deviceGroupManagerDialog.open()
 
     KVModalDialog {
         id: legacyDialog

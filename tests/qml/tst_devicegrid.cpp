@@ -5,6 +5,7 @@
 #include "GroupQuickTestSetup.h"
 #include "../device/group/GroupTestSupport.h"
 #include "../device/video/VideoTestFrames.h"
+#include "app/AppConfig.h"
 #include "device/group/DeviceGroup.h"
 #include "device/session/Device.h"
 #include "support/IsolatedEnvironment.h"
@@ -12,7 +13,10 @@
 #include "support/fake_adb/FakeAdb.h"
 #include "support/fake_scrcpy_server/FakeScrcpyPhone.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtQml/QQmlEngine>
@@ -92,6 +96,20 @@ public:
     {
         if (auto *host = group ? dynamic_cast<GroupTest::SharingDouble *>(group->remoteManager()) : nullptr)
             host->setSharing(sharing);
+    }
+    // The group names in the order the groups file holds them.
+    Q_INVOKABLE QStringList savedGroupNames() const
+    {
+        const QString folder = AppConfig::instance()->getDeviceGroupSavePath();
+        QFile file(QDir(folder).filePath(QStringLiteral("device_groups.json")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList names;
+        const QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonArray groups = document.value(QLatin1String("device_groups")).toArray();
+        for (const QJsonValue &group : groups)
+            names.append(group.toObject().value(QLatin1String("name")).toString());
+        return names;
     }
     // Lets the phones' adb jobs end and their deletions run.
     Q_INVOKABLE void settle() const { GroupTest::settle(); }

@@ -82,6 +82,20 @@ QQuickItem *childItem(QObject *root, const QString &name)
     return root->findChild<QQuickItem *>(name);
 }
 
+// The shown entry of an open menu that carries this label.
+QQuickItem *menuEntry(QQuickWindow *window, const QString &label)
+{
+    QList<QQuickItem *> pending{window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == QStringLiteral("menuEntry") && item->isVisible()
+            && item->property("label").toString() == label)
+            return item;
+        pending.append(item->childItems());
+    }
+    return nullptr;
+}
+
 // Clicks once the window's layouts have placed the item.
 void clickItem(QQuickItem *item)
 {
@@ -329,9 +343,22 @@ private Q_SLOTS:
         clickItem(qobject_cast<QQuickItem *>(scanButton));
         QCOMPARE(scanSpy.size(), 1);
 
-        // The Devices and Tools menus stay hidden until they have entries.
-        QVERIFY(!childItem(m_window, QStringLiteral("devicesMenu"))->isVisible());
+        // The Tools menu stays hidden until it has entries; the Devices menu
+        // opens the one group manager dialog, which works on the window's manager.
         QVERIFY(!childItem(m_window, QStringLiteral("toolsMenu"))->isVisible());
+        QQuickItem *devicesMenu = childItem(m_window, QStringLiteral("devicesMenu"));
+        QVERIFY(devicesMenu->isVisible());
+        clickItem(devicesMenu);
+        QTRY_VERIFY(devicesMenu->property("popupVisible").toBool());
+        clickItem(menuEntry(m_window, QStringLiteral("Manage Device Groups")));
+        QObject *groupDialog = windowObject(QStringLiteral("deviceGroupManagerDialog"));
+        QVERIFY(groupDialog);
+        QTRY_VERIFY(groupDialog->property("opened").toBool());
+        QCOMPARE(groupDialog->property("deviceGroupManager").value<QObject *>(),
+                 m_window->property("deviceGroupManager").value<QObject *>());
+        QVERIFY(saveShot(m_window, QStringLiteral("main-group-manager.png")));
+        QMetaObject::invokeMethod(groupDialog, "close");
+        QTRY_VERIFY(!groupDialog->property("visible").toBool());
 
         QQuickItem *settingsMenu = childItem(m_window, QStringLiteral("settingsMenu"));
         clickItem(settingsMenu);
