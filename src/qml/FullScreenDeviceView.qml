@@ -169,7 +169,7 @@ Window {
         const phone = device
         const handler = beforeExitBigViewHandler
         hide()
-        leaveBigView(phone, handler)
+        ViewRules.leaveBigView(phone, handler)
     }
 
     function tryHandleFullscreenShortcut(event) {
@@ -206,20 +206,9 @@ Window {
             device.setShowSize(Qt.size(videoRendererItem.width, videoRendererItem.height))
     }
 
-    // Runs on the values taken before the window hid; nothing of the window
-    // is touched here.
-    function leaveBigView(phone, handler) {
-        if (!phone)
-            return
-        if (typeof handler === "function")
-            handler()
-        if (CardRules.offers(phone, "setIsBigView"))
-            phone.setIsBigView(false)
-    }
-
     onClosing: function(close) {
         keyMappingOverlayVisible = false
-        leaveBigView(device, beforeExitBigViewHandler)
+        ViewRules.leaveBigView(device, beforeExitBigViewHandler)
     }
 
     onVisibilityChanged: function(visibility) {

@@ -50,3 +50,15 @@ function deviceTitle(device) {
     const serial = device.adbConnectionSerial
     return serial === undefined || serial === null ? "" : String(serial).trim()
 }
+
+// The way back to the small view: the opener's small-view step, then the
+// phone's big-view flag cleared. Runs on values taken before the window hid,
+// so it still runs when the window is gone by then.
+function leaveBigView(phone, handler) {
+    if (!phone)
+        return
+    if (typeof handler === "function")
+        handler()
+    if (typeof phone.setIsBigView === "function")
+        phone.setIsBigView(false)
+}
