@@ -325,10 +325,30 @@ private Q_SLOTS:
         QSignalSpy scanSpy(m_window, SIGNAL(scanDevicesRequested()));
         clickItem(qobject_cast<QQuickItem *>(scanButton));
         QCOMPARE(scanSpy.size(), 1);
+        // The scan dialog opens, and background detection pauses while it shows.
+        QObject *scanDialog = windowObject(QStringLiteral("deviceScanDialog"));
+        QVERIFY(scanDialog);
+        QTRY_VERIFY(scanDialog->property("opened").toBool());
+        QVERIFY(m_window->property("scanDialogVisible").toBool());
+        QVERIFY(!m_window->property("backgroundDetectionActive").toBool());
+        QMetaObject::invokeMethod(scanDialog, "close");
+        QTRY_VERIFY(!scanDialog->property("visible").toBool());
+        QCOMPARE(m_window->property("backgroundDetectionActive").toBool(),
+                 m_window->property("applicationActive").toBool());
 
-        // The Devices and Tools menus stay hidden until they have entries.
-        QVERIFY(!childItem(m_window, QStringLiteral("devicesMenu"))->isVisible());
+        // The Devices menu offers the scan; Tools stays hidden until it has entries.
+        QQuickItem *devicesMenu = childItem(m_window, QStringLiteral("devicesMenu"));
+        QVERIFY(devicesMenu->isVisible());
         QVERIFY(!childItem(m_window, QStringLiteral("toolsMenu"))->isVisible());
+        clickItem(devicesMenu);
+        QTRY_VERIFY(devicesMenu->property("popupVisible").toBool());
+        QQuickItem *scanEntry = nullptr;
+        QTRY_VERIFY((scanEntry = findItem(m_window->contentItem(), QStringLiteral("menuEntry"))));
+        clickItem(scanEntry);
+        QCOMPARE(scanSpy.size(), 2);
+        QTRY_VERIFY(scanDialog->property("opened").toBool());
+        QMetaObject::invokeMethod(scanDialog, "close");
+        QTRY_VERIFY(!scanDialog->property("visible").toBool());
 
         QQuickItem *settingsMenu = childItem(m_window, QStringLiteral("settingsMenu"));
         clickItem(settingsMenu);
