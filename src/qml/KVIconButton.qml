@@ -63,7 +63,7 @@ Rectangle {
 
     HoverHandler {
         id: hoverHandler
-        enabled: button.hoverEnabled
+        enabled: button.hoverEnabled && button.enabled
         cursorShape: Qt.PointingHandCursor
         onHoveredChanged: {
             if (hovered) {

@@ -14,8 +14,8 @@ ApplicationWindow {
 
     // Injectable for tests; the real value follows the application.
     property bool applicationActive: Qt.application.state === Qt.ApplicationActive
-    // The scan dialog's visibility; bound by the window that owns it.
-    property bool scanDialogVisible: false
+    // While the scan dialog shows, only its own scans change the lists.
+    property bool scanDialogVisible: deviceScanDialog.visible
     // Hourly refresh of the application information while signed in.
     property bool appInfoPollingActive: UserSession.isLoggedIn
     property int appInfoRefreshIntervalMs: 3600000
@@ -55,6 +55,9 @@ ApplicationWindow {
             shortcutTargetTracker: appShortcutManager
             openOverlayMappingEditor: mainWindow.openOverlayMappingEditor
             groupToolbarExpanded: mainWindow.deviceDrawerExpanded
+            groupToolbarComponent: Component { GroupToolbar {} }
+            openGroupSettings: mainWindow.openGroupSettings
+            runAutomation: mainWindow.runGroupAutomation
         }
     }
     property Component embeddedBigViewOverlayComponent: null
@@ -100,6 +103,30 @@ ApplicationWindow {
         if (!profile || !entry || !keyMappingWindow || typeof keyMappingWindow.openOverlayEntryEditor !== "function")
             return
         keyMappingWindow.openOverlayEntryEditor(profile, entry)
+    }
+
+    // The group settings window, made at its first use once the module has it.
+    property var groupSettingsWindow: null
+    function openGroupSettings(group) {
+        if (!groupSettingsWindow) {
+            const url = InterfaceSeams.documentUrl("GroupSettingsDialog")
+            if (url.toString() === "")
+                return
+            const component = Qt.createComponent(url)
+            if (component.status !== Component.Ready) {
+                console.warn("Group settings window:", component.errorString())
+                return
+            }
+            groupSettingsWindow = component.createObject(mainWindow, { deviceGroupManager: groupManager })
+        }
+        if (groupSettingsWindow && typeof groupSettingsWindow.open === "function")
+            groupSettingsWindow.open()
+    }
+
+    // The toolbar's Zizo run goes through the same request as the shortcut's.
+    function runGroupAutomation(group) {
+        if (group)
+            appShortcutManager.requestRunKorvanZizo(group.devicesForRepeater)
     }
 
     function startFeatureTour() {
@@ -183,6 +210,7 @@ ApplicationWindow {
     }
 
     onClosing: saveGeometry()
+    onScanDevicesRequested: deviceScanDialog.open()
     onXChanged: if (visible) geometrySettle.restart()
     onYChanged: if (visible) geometrySettle.restart()
     onWidthChanged: if (visible) geometrySettle.restart()
@@ -289,6 +317,7 @@ ApplicationWindow {
                 objectName: "devicesMenu"
                 menuGroup: barMenuGroup
                 deviceGroupsAvailable: true
+                scanDevicesAvailable: true
                 onScanDevicesRequested: mainWindow.scanDevicesRequested()
                 onDeviceGroupsRequested: mainWindow.deviceGroupsRequested()
                 onRestartAdbRequested: mainWindow.restartAdbRequested()
@@ -532,6 +561,12 @@ ApplicationWindow {
         id: releaseNotesWindow
         objectName: "releaseNotesWindow"
         updateAvailable: mainWindow.updateAvailable
+    }
+
+    DeviceScanDialog {
+        id: deviceScanDialog
+        objectName: "deviceScanDialog"
+        deviceGroupManager: groupManager
     }
 
     AboutDialog {

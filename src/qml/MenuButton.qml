@@ -59,8 +59,10 @@ AbstractButton {
         menuPopup.close()
     }
 
+    // Reads the list's hover handler itself: popupHovered may not have
+    // followed yet when the handler reports the pointer leaving.
     function scheduleHoverClose() {
-        if (!control.openOnHover || control.hovered || control.popupHovered)
+        if (!control.openOnHover || control.hovered || popupHover.hovered)
             return
         hoverCloseTimer.restart()
     }
@@ -115,7 +117,7 @@ AbstractButton {
         interval: control.hoverCloseDelay
         repeat: false
         onTriggered: {
-            if (!control.hovered && !control.popupHovered)
+            if (!control.hovered && !popupHover.hovered)
                 control.closePopup()
         }
     }

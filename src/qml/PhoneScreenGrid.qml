@@ -106,9 +106,13 @@ Rectangle {
     // ---- Toolbar actions: each acts on the selected group, or opens a
     // window for it.
 
-    function callGroup(member) {
-        if (CardRules.offers(currentGroup, member))
+    function callGroup(member, argument) {
+        if (!CardRules.offers(currentGroup, member))
+            return
+        if (argument === undefined)
             currentGroup[member]()
+        else
+            currentGroup[member](argument)
     }
 
     function openFor(opener) {
@@ -207,12 +211,12 @@ Rectangle {
         set("onInstallApk", function() { root.openFor(root.openApkPicker) })
         set("onUploadFile", function() { root.openFor(root.openFilePicker) })
         set("onRunAutoJs", function() { root.openFor(root.openAutoJsPicker) })
-        set("onStopAutoJs", function() { root.callGroup("stopAutojs") })
+        set("onStopAutoJs", function() { root.callGroup("stopAllAutojs") })
         set("onAdbCommands", function() { root.openFor(root.openAdbCommands) })
         set("onKeyMappingProfile", function() { root.openFor(root.openKeyMappingPicker) })
         set("onAutomationProfile", function() { root.openFor(root.openAutomationPicker) })
         set("onRunAutomation", function() { root.openFor(root.runAutomation) })
-        set("onStopAutomation", function() { root.callGroup("stopAllAutomation") })
+        set("onStopAutomation", function() { root.callGroup("stopAllAutomations", "groupToolbarStopButton") })
         set("onMacroProfile", function() { root.openFor(root.openMacroPicker) })
         set("onRunMacro", function() { root.callGroup("runAllMacros") })
         set("onStopMacro", function() { root.callGroup("stopAllMacros") })
@@ -234,9 +238,13 @@ Rectangle {
             clip: true
             z: 10
 
+            // Only the width is the header's: the toolbar animates its own
+            // height inside the clipped header.
             Loader {
                 id: toolbarLoader
-                anchors.fill: parent
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
                 sourceComponent: root.groupToolbarComponent
                 visible: root.hasSelectedGroup
                 onLoaded: root.configureGroupToolbar(item)

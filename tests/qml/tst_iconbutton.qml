@@ -219,6 +219,18 @@ TestCase {
         compare(button.toolTipVisible, true)
     }
 
+    // A disabled button: no hover look, no tooltip, no click.
+    function test_disabled_button_ignores_the_pointer() {
+        const button = makeButton({ enabled: false })
+        mouseMove(button, 12, 12)
+        compare(button.containsMouse, false)
+        verify(!findChild(button, "toolTipDelayTimer").running)
+        mouseClick(button)
+        compare(clickedSpy.count, 0)
+        compare(button.toolTipVisible, false)
+        compareColor(button.color, button.backgroundColor, "idle fill")
+    }
+
     function test_container_tooltip_stays_inside_container() {
         const container = createTemporaryObject(containerComponent, testCase)
         const button = makeButton({ x: 60, y: 100, toolTipContainer: container, toolTipClickEnabled: true,

@@ -342,12 +342,31 @@ private Q_SLOTS:
         QSignalSpy scanSpy(m_window, SIGNAL(scanDevicesRequested()));
         clickItem(qobject_cast<QQuickItem *>(scanButton));
         QCOMPARE(scanSpy.size(), 1);
+        // The scan dialog opens, and background detection pauses while it shows.
+        QObject *scanDialog = windowObject(QStringLiteral("deviceScanDialog"));
+        QVERIFY(scanDialog);
+        QTRY_VERIFY(scanDialog->property("opened").toBool());
+        QVERIFY(m_window->property("scanDialogVisible").toBool());
+        QVERIFY(!m_window->property("backgroundDetectionActive").toBool());
+        QMetaObject::invokeMethod(scanDialog, "close");
+        QTRY_VERIFY(!scanDialog->property("visible").toBool());
+        QCOMPARE(m_window->property("backgroundDetectionActive").toBool(),
+                 m_window->property("applicationActive").toBool());
 
-        // The Tools menu stays hidden until it has entries; the Devices menu
-        // opens the one group manager dialog, which works on the window's manager.
+        // The Tools menu stays hidden until it has entries. The Devices menu
+        // offers the scan, and opens the one group manager dialog, which works
+        // on the window's manager.
         QVERIFY(!childItem(m_window, QStringLiteral("toolsMenu"))->isVisible());
         QQuickItem *devicesMenu = childItem(m_window, QStringLiteral("devicesMenu"));
         QVERIFY(devicesMenu->isVisible());
+        clickItem(devicesMenu);
+        QTRY_VERIFY(devicesMenu->property("popupVisible").toBool());
+        clickItem(menuEntry(m_window, QStringLiteral("Scan Devices")));
+        QCOMPARE(scanSpy.size(), 2);
+        QTRY_VERIFY(scanDialog->property("opened").toBool());
+        QMetaObject::invokeMethod(scanDialog, "close");
+        QTRY_VERIFY(!scanDialog->property("visible").toBool());
+
         clickItem(devicesMenu);
         QTRY_VERIFY(devicesMenu->property("popupVisible").toBool());
         clickItem(menuEntry(m_window, QStringLiteral("Manage Device Groups")));

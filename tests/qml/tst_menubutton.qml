@@ -257,6 +257,18 @@ TestCase {
         compare(group.currentMenuButton, null)
     }
 
+    // From the button into the list and out of both: closed after the delay.
+    function test_leaving_the_list_closes_it() {
+        const menu = makeMenu({ openOnHover: true, hoverCloseDelay: 120, menuItems: [{ label: "One" }] })
+        mouseMove(menu, 10, 10)
+        tryCompare(menu, "popupVisible", true)
+        mouseMove(entries(menu)[0], 20, 10)
+        tryCompare(menu, "popupHovered", true)
+        leave()
+        verify(findChild(menu, "hoverCloseTimer").running)
+        tryCompare(menu, "popupVisible", false, 1000)
+    }
+
     function test_disabled_button_does_not_open_on_hover() {
         const menu = makeMenu({ openOnHover: true, enabled: false })
         mouseMove(menu, 10, 10)

@@ -1,0 +1,280 @@
+// The real Korvan program under the X server of the test, with two stand-in
+// phones behind the fake adb: a user adds both through the scan dialog,
+// starts mirroring from the group toolbar and touches the first phone's
+// picture, all with X pointer clicks.
+#include "../device/video/VideoTestFrames.h"
+#include "automation/mcp/KorvanMCPServer.h"
+#include "support/KorvanTestMain.h"
+#include "support/SlowMachine.h"
+#include "support/fake_adb/FakeAdb.h"
+#include "support/fake_scrcpy_server/FakeScrcpyPhone.h"
+#include "support/fake_web_service/FakeWebService.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QProcess>
+#include <QtCore/QSettings>
+#include <QtGui/QImage>
+#include <QtNetwork/QTcpSocket>
+#include <QtTest/QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr quint16 kMcpPort = KorvanZizo::KorvanMCPServer::kDefaultPort;
+
+struct SolidPhone
+{
+    const char *serial;
+    Yuv colour;
+};
+constexpr SolidPhone kPhones[] = {{"R58M001", {81, 90, 240}}, {"192.168.1.20:5555", {145, 54, 34}}};
+
+// Where the main window's controls stand, in window pixels, with the window
+// at 1280 x 800 and the device drawer pinned at its default 300 pixels.
+constexpr QPoint kDevicesMenu(82, 22);
+constexpr QPoint kScanDevicesEntry(88, 60);
+// The scan dialog is 800 x 600, centred: its first two rows and its
+// "Add to Group" button.
+constexpr QPoint kFirstRow(640, 357);
+constexpr QPoint kSecondRow(640, 399);
+constexpr QPoint kAddToGroup(835, 656);
+// The group toolbar spans the device area less 20 pixels; its fifteen
+// controls take 582 pixels ending 15 pixels before its right edge.
+constexpr QPoint kStartMirroring(300 + (1280 - 300 - 20 - 15 - 582) + 12, 44 + 17);
+
+bool mcpPortAnswers()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, kMcpPort);
+    return socket.waitForConnected(200);
+}
+
+bool click(const QPoint &at)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                              QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")})
+           == 0;
+}
+
+QImage grabScreen(const QString &path)
+{
+    if (QProcess::execute(QStringLiteral(KORVAN_SCREEN_GRAB), {path}) != 0)
+        return {};
+    return QImage(path);
+}
+
+// The bounding box of the pixels close to `colour`; empty when there are
+// fewer than a thousand of them.
+QRect areaOf(const QImage &image, const QColor &colour)
+{
+    QRect box;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (colourDistance(image.pixelColor(x, y), colour) <= 12) {
+                box |= QRect(x, y, 1, 1);
+                ++count;
+            }
+        }
+    }
+    return count >= 1000 ? box : QRect();
+}
+
+int readU32(const QByteArray &bytes, int offset)
+{
+    return int((quint32(quint8(bytes[offset])) << 24) | (quint32(quint8(bytes[offset + 1])) << 16)
+               | (quint32(quint8(bytes[offset + 2])) << 8) | quint32(quint8(bytes[offset + 3])));
+}
+
+int readU16(const QByteArray &bytes, int offset)
+{
+    return int((quint32(quint8(bytes[offset])) << 8) | quint32(quint8(bytes[offset + 1])));
+}
+
+// A touch the phone received: action (0 down, 1 up), position and the frame
+// size it refers to.
+struct Touch
+{
+    int action, x, y, width, height;
+};
+
+std::vector<Touch> touchesOf(const FakeScrcpyPhone &phone)
+{
+    std::vector<Touch> touches;
+    for (const QJsonObject &message : phone.controlMessages()) {
+        const QByteArray bytes = QByteArray::fromHex(message.value("hex").toString().toLatin1());
+        // Inject touch: type 2, action, pointer id (8), x, y (4 each), width, height (2 each), ...
+        if (bytes.size() >= 22 && bytes[0] == 2)
+            touches.push_back({int(bytes[1]), readU32(bytes, 10), readU32(bytes, 14), readU16(bytes, 18),
+                               readU16(bytes, 20)});
+    }
+    return touches;
+}
+
+struct KorvanRun
+{
+    QProcess process;
+    QByteArray output;
+
+    explicit KorvanRun(const QString &apiBaseUrl)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KORVAN_API_BASE_URL"), apiBaseUrl);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyRead, &process, [this] { output += process.readAll(); });
+        process.start(QStringLiteral(KORVAN_PROGRAM), {});
+    }
+    ~KorvanRun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(KorvanTest::scaledMs(20000))) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+    }
+};
+
+} // namespace
+
+class KorvanFarmTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X server (the test runs under xvfb-run)");
+        QVERIFY2(!mcpPortAnswers(), "the MCP port is taken: another Korvan is running");
+        QVERIFY(m_service.listen());
+    }
+
+    void scanAddMirrorAndTouch()
+    {
+        m_service.setAppInfoReply(*FakeWebService::scenario(QStringLiteral("current")));
+        m_adb.fallback(QString());
+        m_adb.on({QStringLiteral("kill-server")}, QString());
+        m_adb.on({QStringLiteral("devices"), QStringLiteral("-l")},
+                 QStringLiteral("List of devices attached\n"
+                                "R58M001 device usb:1-1 product:a52q model:SM_A525F device:a52q transport_id:1\n"
+                                "192.168.1.20:5555 device product:a53x model:SM_A536B device:a53x transport_id:2\n"));
+        std::vector<std::unique_ptr<FakeScrcpyPhone>> phones;
+        for (const SolidPhone &phone : kPhones) {
+            phones.push_back(std::make_unique<FakeScrcpyPhone>(
+                m_adb, QLatin1String(phone.serial),
+                QJsonObject{{"picture", "solid"},
+                            {"yuv", QJsonArray{phone.colour.y, phone.colour.u, phone.colour.v}}}));
+        }
+        {
+            QSettings settings(QStringLiteral("Korvan-Veviv"), QStringLiteral("Application"));
+            const auto set = [&settings](const char *key, const QString &value) {
+                settings.setValue(QStringLiteral("app_settings/") + QLatin1String(key), value);
+            };
+            set("mainWindowX", QStringLiteral("0"));
+            set("mainWindowY", QStringLiteral("0"));
+            set("mainWindowWidth", QStringLiteral("1280"));
+            set("mainWindowHeight", QStringLiteral("800"));
+            set("mainWindowGeometryFormat", QStringLiteral("content"));
+            set("deviceDrawerPinned", QStringLiteral("true"));
+            set("deviceDrawerWidth", QStringLiteral("300"));
+            // The tour would lie over the window once the cards show.
+            set("featureTour/deviceBasicsV1", QStringLiteral("true"));
+        }
+
+        KorvanRun run(m_service.baseUrl());
+        QVERIFY2(run.process.waitForStarted(KorvanTest::scaledMs(5000)), qPrintable(run.process.errorString()));
+        QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), KorvanTest::scaledMs(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(run.output.contains("Restored window bounds:"), KorvanTest::scaledMs(10000));
+
+        // Devices > Scan Devices: the dialog's backdrop darkens the drawer.
+        const QString grabPath = QStringLiteral(KORVAN_TEST_OUTPUT_DIR "/i36-program-farm.png");
+        const QPoint inDrawer(150, 700);
+        QColor drawer;
+        QTRY_VERIFY_WITH_TIMEOUT((drawer = grabScreen(grabPath).pixelColor(inDrawer)).isValid(),
+                                 KorvanTest::scaledMs(10000));
+        const auto dialogShown = [&] { return grabScreen(grabPath).pixelColor(inDrawer) != drawer; };
+        for (int attempt = 0; attempt < 3 && !dialogShown(); ++attempt) {
+            QVERIFY(click(kDevicesMenu));
+            QVERIFY(click(kScanDevicesEntry));
+            (void)QTest::qWaitFor(dialogShown, KorvanTest::scaledMs(5000));
+        }
+        QVERIFY2(dialogShown(), run.output.constData());
+
+        // Both rows ticked, in list order, and added to the selected group;
+        // each added phone then reads its facts through adb. Clicks made
+        // before the rows were drawn did nothing: they are made again.
+        const auto secondPhoneAsked = [this] {
+            for (const QStringList &call : m_adb.calls()) {
+                if (call.size() > 1 && call.at(0) == QLatin1String("-s") && call.at(1) == QLatin1String(kPhones[1].serial))
+                    return true;
+            }
+            return false;
+        };
+        for (int attempt = 0; attempt < 3 && !secondPhoneAsked(); ++attempt) {
+            QVERIFY(click(kFirstRow));
+            QVERIFY(click(kSecondRow));
+            QVERIFY(click(kAddToGroup));
+            (void)QTest::qWaitFor(secondPhoneAsked, KorvanTest::scaledMs(5000));
+        }
+        QVERIFY2(secondPhoneAsked(), run.output.constData());
+
+        // Start mirroring from the toolbar: both stand-ins connect, both
+        // pictures show in cards of their own.
+        const auto bothConnected = [&phones] {
+            for (const auto &phone : phones) {
+                if (phone->events(QStringLiteral("connected")).isEmpty())
+                    return false;
+            }
+            return true;
+        };
+        // A click while the toolbar still slides in may miss it: made again.
+        for (int attempt = 0; attempt < 3 && !bothConnected(); ++attempt) {
+            QVERIFY(click(kStartMirroring));
+            (void)QTest::qWaitFor(bothConnected, KorvanTest::scaledMs(15000));
+        }
+        QVERIFY2(bothConnected(), run.output.constData());
+        const QColor first = fullRangeColour(kPhones[0].colour);
+        const QColor second = fullRangeColour(kPhones[1].colour);
+        QRect firstArea;
+        QRect secondArea;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QImage screen = grabScreen(grabPath);
+                firstArea = areaOf(screen, first);
+                secondArea = areaOf(screen, second);
+                return firstArea.width() > 40 && secondArea.width() > 40;
+            }(),
+            KorvanTest::scaledMs(30000));
+        QVERIFY2(!firstArea.intersects(secondArea), "two cards");
+
+        // A click at the centre of the first picture: a touch down and up at
+        // the centre of that phone's frame, within two screen pixels.
+        QVERIFY(click(firstArea.center()));
+        std::vector<Touch> touches;
+        QTRY_VERIFY_WITH_TIMEOUT((touches = touchesOf(*phones[0])).size() >= 2, KorvanTest::scaledMs(10000));
+        QCOMPARE(touches.front().action, 0);
+        QCOMPARE(touches.back().action, 1);
+        for (const Touch &touch : touches) {
+            const double xTolerance = 2.0 * touch.width / firstArea.width() + 1;
+            const double yTolerance = 2.0 * touch.height / firstArea.height() + 1;
+            QVERIFY2(qAbs(touch.x - touch.width / 2) <= xTolerance && qAbs(touch.y - touch.height / 2) <= yTolerance,
+                     qPrintable(QStringLiteral("touch at %1,%2 of %3x%4")
+                                    .arg(touch.x).arg(touch.y).arg(touch.width).arg(touch.height)));
+        }
+        QVERIFY(touchesOf(*phones[1]).empty());
+        QVERIFY2(!run.output.contains(".qml:"), run.output.constData());
+    }
+
+private:
+    FakeWebService m_service;
+    FakeAdb m_adb;
+};
+
+KORVAN_TEST_MAIN(KorvanFarmTest)
+#include "tst_korvanfarm.moc"
