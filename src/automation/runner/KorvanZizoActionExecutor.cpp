@@ -113,10 +113,8 @@ namespace {
 // The checks of a tap, long press, swipe or drag, in order; empty when they pass.
 QString gestureCheck(const KorvanZizoActionExecutor::DeviceFacts &facts)
 {
-    if (!facts.present)
-        return kDeviceNull;
-    if (!facts.hasController)
-        return kControllerNull;
+    if (const QString error = controllerCheck(facts); !error.isEmpty())
+        return error;
     if (!frameSizeUsable(facts.frameSize))
         return kFrameSizeUnavailable;
     return {};
@@ -300,10 +298,8 @@ KorvanZizoActionResult KorvanZizoActionExecutor::execute(const KorvanZizoActionR
 KorvanZizoActionResult KorvanZizoActionExecutor::setCursorPosition(const KorvanZizoActionRequest &request) const
 {
     const DeviceFacts facts = readDevice(false);
-    if (!facts.present)
-        return actionFailure(kDeviceNull);
-    if (!facts.hasController)
-        return actionFailure(kControllerNull);
+    if (const QString error = controllerCheck(facts); !error.isEmpty())
+        return actionFailure(error);
     bool updated = false;
     runOnObjectThread(m_deviceContext, [&] {
         if (facts.controller)

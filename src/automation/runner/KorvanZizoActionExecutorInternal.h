@@ -34,4 +34,15 @@ struct KorvanZizoActionExecutor::DeviceFacts
     QSize frameSize{-1, -1};
 };
 
+// The first checks of every action on the phone's control channel; empty
+// when they pass.
+inline QString controllerCheck(const KorvanZizoActionExecutor::DeviceFacts &facts)
+{
+    if (!facts.present)
+        return kDeviceNull;
+    if (!facts.hasController)
+        return kControllerNull;
+    return {};
+}
+
 } // namespace KorvanZizo

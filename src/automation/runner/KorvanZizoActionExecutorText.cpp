@@ -38,6 +38,15 @@ KorvanZizoActionResult succeeded(const QElapsedTimer &timer, const QJsonObject &
     return result;
 }
 
+QString keyCheck(const KorvanZizoActionExecutor::DeviceFacts &facts, int keyCode, const char *kind)
+{
+    if (const QString error = controllerCheck(facts); !error.isEmpty())
+        return error;
+    if (keyCode <= 0)
+        return QStringLiteral("%1 keyCode must be greater than 0").arg(QLatin1String(kind));
+    return {};
+}
+
 QString sendFailure(const QString &error)
 {
     return error.isEmpty() ? kControlChannelDisconnected : error;
@@ -48,12 +57,8 @@ QString sendFailure(const QString &error)
 KorvanZizoActionResult KorvanZizoActionExecutor::inputKey(const KorvanZizoActionRequest &request) const
 {
     const DeviceFacts facts = readDevice(false);
-    if (!facts.present)
-        return actionFailure(kDeviceNull);
-    if (!facts.hasController)
-        return actionFailure(kControllerNull);
-    if (request.keyCode <= 0)
-        return actionFailure(QStringLiteral("input.key keyCode must be greater than 0"));
+    if (const QString error = keyCheck(facts, request.keyCode, "input.key"); !error.isEmpty())
+        return actionFailure(error);
 
     const QString phase = request.phase.trimmed();
     QElapsedTimer timer;
@@ -89,12 +94,8 @@ KorvanZizoActionResult KorvanZizoActionExecutor::inputKey(const KorvanZizoAction
 KorvanZizoActionResult KorvanZizoActionExecutor::androidKeyEvent(const KorvanZizoActionRequest &request) const
 {
     const DeviceFacts facts = readDevice(false);
-    if (!facts.present)
-        return actionFailure(kDeviceNull);
-    if (!facts.hasController)
-        return actionFailure(kControllerNull);
-    if (request.keyCode <= 0)
-        return actionFailure(QStringLiteral("android.keyevent keyCode must be greater than 0"));
+    if (const QString error = keyCheck(facts, request.keyCode, "android.keyevent"); !error.isEmpty())
+        return actionFailure(error);
 
     QElapsedTimer timer;
     timer.start();
@@ -225,10 +226,8 @@ KorvanZizoActionResult KorvanZizoActionExecutor::clipboardPaste(const QString &t
     if (!text.isEmpty())
         return clipboardSet(text, true);
     const DeviceFacts facts = readDevice(false);
-    if (!facts.present)
-        return actionFailure(kDeviceNull);
-    if (!facts.hasController)
-        return actionFailure(kControllerNull);
+    if (const QString error = controllerCheck(facts); !error.isEmpty())
+        return actionFailure(error);
     QElapsedTimer timer;
     timer.start();
     bool pasted = false;
@@ -246,10 +245,8 @@ KorvanZizoActionResult KorvanZizoActionExecutor::clipboardPaste(const QString &t
 KorvanZizoActionResult KorvanZizoActionExecutor::clipboardGet() const
 {
     const DeviceFacts facts = readDevice(false);
-    if (!facts.present)
-        return actionFailure(kDeviceNull);
-    if (!facts.hasController)
-        return actionFailure(kControllerNull);
+    if (const QString error = controllerCheck(facts); !error.isEmpty())
+        return actionFailure(error);
 
     QElapsedTimer clock;
     clock.start();

@@ -6,8 +6,10 @@
 #include "support/DeviceTestSupport.h"
 #include "support/fake_adb/FakeAdb.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QtEndian>
 #include <QtNetwork/QTcpSocket>
+#include <QtTest/QTest>
 
 // A phone behind the fake adb whose Device has a Controller on a control
 // socket; the test reads the phone's end of it, with arrival times.
@@ -32,6 +34,17 @@ struct LinkedPhone
         return true;
     }
 };
+
+// Runs fn on a pool thread, as a Zizo run does, while this thread serves the
+// phone's objects; fn's result.
+template<typename Fn>
+auto onPool(Fn fn)
+{
+    auto future = QtConcurrent::run(fn);
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, DeviceTest::kWaitMs * 2))
+        qFatal("pool action did not finish");
+    return future.result();
+}
 
 // An INJECT_KEYCODE message as the phone reads it.
 struct PhoneKey

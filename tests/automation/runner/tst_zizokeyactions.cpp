@@ -25,15 +25,6 @@ constexpr int kKeycodeSleep = 223;
 constexpr int kKeycodeAppSwitch = 187;
 constexpr int kKeycodeVolumeDown = 25;
 
-template<typename Fn>
-auto onPool(Fn fn)
-{
-    auto future = QtConcurrent::run(fn);
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, kWaitMs * 2))
-        qFatal("pool action did not finish");
-    return future.result();
-}
-
 KorvanZizoActionRequest keyRequest(quint32 kind, int keyCode, const QString &phase = {}, qint64 pressMs = 0)
 {
     KorvanZizoActionRequest request;

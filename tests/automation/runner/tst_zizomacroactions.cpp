@@ -54,15 +54,6 @@ KorvanZizoActionRequest playRequest(const QString &id, const QString &name, bool
     return request;
 }
 
-template<typename Fn>
-auto onPool(Fn fn)
-{
-    auto future = QtConcurrent::run(fn);
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, kWaitMs * 2))
-        qFatal("pool action did not finish");
-    return future.result();
-}
-
 const QJsonObject kLoopAction{{"type", "macro"}, {"macro", QJsonObject{{"profileName", "Loop"}}}};
 
 } // namespace
