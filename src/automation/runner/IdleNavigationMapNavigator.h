@@ -10,6 +10,8 @@
 class IdleNavigationMapNavigator final : public NavigationMapNavigatorInterface
 {
 public:
+    // Never called: without a route nothing gets stuck.
+    void setRecoveryActionCallback(NavigationRecoveryActionCallback) override {}
     NavigationStatusSnapshot continueRoute(const QString &mapId, bool showOverlay, const QPointF &overlayCenter,
                                            bool overlayCollapsed, const QJsonObject &stuckRecovery,
                                            const QJsonObject &stuckDetection, double overlayOpacity,

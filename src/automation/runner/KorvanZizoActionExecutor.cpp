@@ -1,4 +1,5 @@
 #include "automation/runner/KorvanZizoActionExecutor.h"
+#include "automation/runner/KorvanZizoActionExecutorInternal.h"
 
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
@@ -35,11 +36,23 @@ enum ActionKind : quint32 {
     PointerLongPress = 3,
     PointerSwipe = 4,
     PointerDrag = 5,
+    InputKey = 6,
+    InputText = 7,
+    ClipboardSet = 8,
+    ClipboardGet = 9,
+    ClipboardPaste = 10,
+    DeviceCommand = 11,
+    AndroidKeyEvent = 12,
     AppOpen = 13,
     AppForceStop = 14,
     AdbShell = 15,
+    MacroPlay = 16,
+    MacroStop = 17,
+    AutojsRun = 18,
+    AutojsStop = 19,
     HttpRequest = 20,
     AudioSpeak = 21,
+    RouterCommand = 22,
     LastKind = 22,
 };
 
@@ -52,10 +65,7 @@ constexpr int kLeftButton = 1;
 constexpr qint64 kMinimumLongPressMs = 1000;
 constexpr int kAdbShellTimeoutMs = 30000;
 
-const QString kDeviceNull = QStringLiteral("Device is null");
-const QString kControllerNull = QStringLiteral("Device controller is null");
 const QString kFrameSizeUnavailable = QStringLiteral("Device frame size is not available");
-const QString kSerialEmpty = QStringLiteral("Device adb serial is empty");
 
 QString kindName(quint32 kind)
 {
@@ -83,11 +93,6 @@ bool frameSizeUsable(const QSize &size)
     return size.width() > 0 && size.height() > 0;
 }
 
-bool isAdbError(const QString &text)
-{
-    return text.startsWith(QLatin1String("[error]"));
-}
-
 QJsonObject ratioObject(const QPointF &point)
 {
     return QJsonObject{{QStringLiteral("x"), point.x()}, {QStringLiteral("y"), point.y()}};
@@ -103,25 +108,13 @@ KorvanZizoActionResult skippedResult(const QJsonObject &output)
 
 } // namespace
 
-struct KorvanZizoActionExecutor::DeviceFacts
-{
-    bool present = false;
-    bool hasController = false;
-    // Dereferenced only on the device's thread, which owns the controller.
-    QPointer<Controller> controller;
-    QString serial;
-    QSize frameSize{-1, -1};
-};
-
 namespace {
 
 // The checks of a tap, long press, swipe or drag, in order; empty when they pass.
 QString gestureCheck(const KorvanZizoActionExecutor::DeviceFacts &facts)
 {
-    if (!facts.present)
-        return kDeviceNull;
-    if (!facts.hasController)
-        return kControllerNull;
+    if (const QString error = controllerCheck(facts); !error.isEmpty())
+        return error;
     if (!frameSizeUsable(facts.frameSize))
         return kFrameSizeUnavailable;
     return {};
@@ -169,6 +162,17 @@ KorvanZizoActionExecutor::KorvanZizoActionExecutor(Device *device,
         m_deviceContext = new QObject;
         m_deviceContext->moveToThread(device->thread());
     }
+    // The navigator is deleted first in the destructor, so it never calls
+    // back into an executor that is going away.
+    m_navigator->setRecoveryActionCallback(
+        [this](const QJsonObject &action, const NavigationRecoveryActionContext &context, QString *error) {
+            return runNavigationRecoveryAction(action, context, error);
+        });
+}
+
+void KorvanZizoActionExecutor::setStopCheck(std::function<bool()> stopCheck)
+{
+    m_stopCheck = std::move(stopCheck);
 }
 
 KorvanZizoActionExecutor::~KorvanZizoActionExecutor()
@@ -252,28 +256,50 @@ KorvanZizoActionResult KorvanZizoActionExecutor::execute(const KorvanZizoActionR
     case PointerSwipe:
     case PointerDrag:
         return swipeOrDrag(request);
+    case InputKey:
+        return inputKey(request);
+    case InputText:
+        return inputText(request.text);
+    case ClipboardSet:
+        return clipboardSet(request.text, false);
+    case ClipboardGet:
+        return clipboardGet();
+    case ClipboardPaste:
+        return clipboardPaste(request.text);
+    case DeviceCommand:
+        return controllerCommand(request.command);
+    case AndroidKeyEvent:
+        return androidKeyEvent(request);
     case AppOpen:
     case AppForceStop:
         return appAction(request);
     case AdbShell:
         return shellCommand(request);
+    case MacroPlay:
+        return macroPlay(request.profileId, request.profileName, request.waitUntilFinished);
+    case MacroStop:
+        return macroStop();
+    case AutojsRun:
+        return autojsRun(request.scriptName);
+    case AutojsStop:
+        return autojsStop();
     case HttpRequest:
         return executeHttpRequest(request);
     case AudioSpeak:
         return speakText(request.text, request.language);
+    case RouterCommand:
+        return routerCommand(request);
     default:
         break;
     }
-    return actionFailure(QStringLiteral("%1 is not available yet").arg(kindName(request.kind)));
+    return actionFailure(QStringLiteral("Unsupported automation action: %1").arg(kindName(request.kind)));
 }
 
 KorvanZizoActionResult KorvanZizoActionExecutor::setCursorPosition(const KorvanZizoActionRequest &request) const
 {
     const DeviceFacts facts = readDevice(false);
-    if (!facts.present)
-        return actionFailure(kDeviceNull);
-    if (!facts.hasController)
-        return actionFailure(kControllerNull);
+    if (const QString error = controllerCheck(facts); !error.isEmpty())
+        return actionFailure(error);
     bool updated = false;
     runOnObjectThread(m_deviceContext, [&] {
         if (facts.controller)

@@ -32,6 +32,17 @@ public:
 
     KorvanZizoActionResult execute(const KorvanZizoActionRequest &request) const;
 
+    // The run's stop check, asked on the calling thread during the one wait
+    // that has no limit of its own: a macro played to its end. Empty (the
+    // default) for callers without a run, such as the MCP tools.
+    void setStopCheck(std::function<bool()> stopCheck);
+
+    // A stuck recovery's "key" or "macro" action within the context's budget;
+    // the navigator calls it from its worker thread. False with the reason in
+    // *error (when given) unless the action was carried out completely.
+    bool runNavigationRecoveryAction(const QJsonObject &action, const NavigationRecoveryActionContext &context,
+                                     QString *error) const;
+
     KorvanZizoActionResult tapFramePoint(const QPoint &point, const QSize &frameSize, qint64 pressMs,
                                          bool showGestures) const;
     NavigationSafetyResult checkNavigationSafety(const QPointF &screenRatio) const;
@@ -68,12 +79,39 @@ private:
     KorvanZizoActionResult appAction(const KorvanZizoActionRequest &request) const;
     KorvanZizoActionResult shellCommand(const KorvanZizoActionRequest &request) const;
 
+    // Text, clipboard and keys.
+    KorvanZizoActionResult inputKey(const KorvanZizoActionRequest &request) const;
+    KorvanZizoActionResult androidKeyEvent(const KorvanZizoActionRequest &request) const;
+    KorvanZizoActionResult inputText(const QString &text) const;
+    KorvanZizoActionResult trackedTextOperation(const QString &text, bool pasteAfterAck, bool typeText) const;
+    KorvanZizoActionResult clipboardSet(const QString &text, bool paste) const;
+    KorvanZizoActionResult clipboardGet() const;
+    KorvanZizoActionResult clipboardPaste(const QString &text) const;
+
+    // Macros and AutoJS.
+    KorvanZizoActionResult macroPlay(const QString &profileId, const QString &profileName,
+                                     bool waitUntilFinished) const;
+    bool isMacroPlayingOnDeviceThread() const;
+    void stopMacroOnDeviceThread() const;
+    void waitForMacroPlaybackFinished(const QString &profileName) const;
+    KorvanZizoActionResult macroStop() const;
+    KorvanZizoActionResult autojsRun(const QString &scriptName) const;
+    KorvanZizoActionResult autojsStop() const;
+
+    // Router operations and recovery.
+    KorvanZizoActionResult routerCommand(const KorvanZizoActionRequest &request) const;
+    bool waitForRecoveryMacroPlayback(qint64 remainingMs, const NavigationRecoveryActionContext &context) const;
+
+    // Screenshots, recordings and system keys.
+    KorvanZizoActionResult controllerCommand(const QString &command) const;
+
     QPointer<Device> m_device;
     bool m_hadDevice = false;
     // Lives on the thread of the device and its controller, so calls and
     // holds reach that thread even after the device itself is gone.
     QObject *m_deviceContext = nullptr;
     bool m_targetIsolationEnabled = false;
+    std::function<bool()> m_stopCheck;
     std::unique_ptr<NavigationMapNavigatorInterface> m_navigator;
 };
 

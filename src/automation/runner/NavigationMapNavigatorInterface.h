@@ -58,6 +58,11 @@ struct NavigationRecoveryActionContext
     std::function<bool()> cancelled;
 };
 
+// Carries out a stuck recovery's action on the phone: true when it was done
+// completely, else false with the reason in *error (which may be null).
+using NavigationRecoveryActionCallback =
+    std::function<bool(const QJsonObject &action, const NavigationRecoveryActionContext &context, QString *error)>;
+
 // Tap stuck monitor verdicts.
 enum class NavigationTapStuckVerdict { Inconclusive = 0, Moved = 1, Stuck = 2 };
 
@@ -68,6 +73,11 @@ class NavigationMapNavigatorInterface
 {
 public:
     virtual ~NavigationMapNavigatorInterface() = default;
+
+    // The action executor hands its recovery action over once, when it takes
+    // the navigator; the navigator calls it from its worker thread with its
+    // own lock released.
+    virtual void setRecoveryActionCallback(NavigationRecoveryActionCallback callback) = 0;
 
     virtual NavigationStatusSnapshot continueRoute(const QString &mapId, bool showOverlay, const QPointF &overlayCenter,
                                                    bool overlayCollapsed, const QJsonObject &stuckRecovery,

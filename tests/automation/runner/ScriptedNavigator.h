@@ -17,6 +17,13 @@ public:
     QList<int> notIsolated;
     bool hasNotIsolated = false;
     QString coordinateType = QStringLiteral("screen");
+    // What every route operation answers.
+    NavigationStatusSnapshot snapshot;
+    QString continuedMapId;
+    QJsonObject continuedRecovery;
+    // What the executor handed over; the test calls it as the navigator's
+    // worker would.
+    NavigationRecoveryActionCallback recoveryAction;
 
     QStringList calls() const
     {
@@ -34,15 +41,22 @@ public:
     int configuredAttempts = -1;
     qint64 configuredExpiryMs = -1;
 
-    NavigationStatusSnapshot continueRoute(const QString &, bool, const QPointF &, bool, const QJsonObject &,
-                                           const QJsonObject &, double, double) override
+    void setRecoveryActionCallback(NavigationRecoveryActionCallback callback) override
+    {
+        recoveryAction = std::move(callback);
+    }
+    NavigationStatusSnapshot continueRoute(const QString &mapId, bool, const QPointF &, bool,
+                                           const QJsonObject &stuckRecovery, const QJsonObject &, double,
+                                           double) override
     {
         record(QStringLiteral("continue"));
-        return {};
+        continuedMapId = mapId;
+        continuedRecovery = stuckRecovery;
+        return snapshot;
     }
-    NavigationStatusSnapshot pause() override { record(QStringLiteral("pause")); return {}; }
-    NavigationStatusSnapshot status() override { record(QStringLiteral("status")); return {}; }
-    NavigationStatusSnapshot stop() override { record(QStringLiteral("stop")); return {}; }
+    NavigationStatusSnapshot pause() override { record(QStringLiteral("pause")); return snapshot; }
+    NavigationStatusSnapshot status() override { record(QStringLiteral("status")); return snapshot; }
+    NavigationStatusSnapshot stop() override { record(QStringLiteral("stop")); return snapshot; }
     NavigationSafetyResult checkNavigationSafety(const QPointF &) override
     {
         record(QStringLiteral("safety"));

@@ -108,25 +108,28 @@ private Q_SLOTS:
         verifyPlainFailure(executor.execute(requestOf(kind)), QStringLiteral("Unsupported automation action: invalid"));
     }
 
-    void kindsOfLaterWorkAreNotAvailableYet_data()
+    // Every phone action checks for the phone first.
+    void phoneKindsWithoutDevice_data()
     {
         QTest::addColumn<quint32>("kind");
-        QTest::addColumn<QString>("name");
         const QList<std::pair<quint32, const char *>> kinds{
-            {6, "input.key"},      {7, "input.text"},         {8, "clipboard.set"}, {9, "clipboard.get"},
-            {10, "clipboard.paste"}, {11, "device.command"},  {12, "android.keyevent"}, {16, "macro.play"},
-            {17, "macro.stop"},    {18, "autojs.run"},        {19, "autojs.stop"},  {22, "router.command"}};
+            {6, "input.key"},        {7, "input.text"},  {8, "clipboard.set"},     {9, "clipboard.get"},
+            {10, "clipboard.paste"}, {11, "device.command"}, {12, "android.keyevent"}, {16, "macro.play"},
+            {17, "macro.stop"},      {18, "autojs.run"},     {19, "autojs.stop"}};
         for (const auto &[kind, name] : kinds)
-            QTest::newRow(name) << kind << QString::fromLatin1(name);
+            QTest::newRow(name) << kind;
     }
-    void kindsOfLaterWorkAreNotAvailableYet()
+    void phoneKindsWithoutDevice()
     {
         QFETCH(quint32, kind);
-        QFETCH(QString, name);
-        FakeAdb adb;
-        Device device(nullptr, nullptr, kSerial);
-        const KorvanZizoActionExecutor executor(&device, QString(), nullptr);
-        verifyPlainFailure(executor.execute(requestOf(kind)), name + QStringLiteral(" is not available yet"));
+        const KorvanZizoActionExecutor executor(nullptr, QString(), nullptr);
+        KorvanZizoActionRequest request = requestOf(kind);
+        request.keyCode = 4;
+        request.text = QStringLiteral("x");
+        request.command = QStringLiteral("home");
+        request.profileId = QStringLiteral("m1");
+        request.scriptName = QStringLiteral("s1");
+        verifyPlainFailure(executor.execute(request), QStringLiteral("Device is null"));
     }
 
     void appAndShellChecks_data()
@@ -185,6 +188,26 @@ private Q_SLOTS:
         QVERIFY2(result.error.startsWith(QStringLiteral("[error] failed to open app com.gone:")),
                  qPrintable(result.error));
         QCOMPARE(result.output, (QJsonObject{{"packageName", "com.gone"}}));
+    }
+
+    // On the phone's own shell: the package arrives as one unquoted word.
+    void appOpenAndStopOnThePhoneShell()
+    {
+        FakeAdb adb;
+        adb.setPhone({{"serial", kSerial}, {"phoneShell", true}});
+        Device device(nullptr, nullptr, kSerial);
+        const KorvanZizoActionExecutor executor(&device, QString(), nullptr);
+        KorvanZizoActionRequest request = requestOf(13);
+        request.packageName = QStringLiteral("com.example.game");
+        KorvanZizoActionResult result = executor.execute(request);
+        QVERIFY2(result.success, qPrintable(result.error));
+        request.kind = 14;
+        result = executor.execute(request);
+        QVERIFY2(result.success, qPrintable(result.error));
+        QCOMPARE(result.output, (QJsonObject{{"packageName", "com.example.game"}, {"output", ""}}));
+        QCOMPARE(adb.phoneShellCalls(kSerial),
+                 (QList<QStringList>{{"monkey", "-p", "com.example.game", "-c", "android.intent.category.LAUNCHER", "1"},
+                                     {"am", "force-stop", "com.example.game"}}));
     }
 
     void appForceStopFailureKeepsItsOutput()
@@ -506,6 +529,118 @@ private Q_SLOTS:
         out = executor.filterTargetIsolation(failed, "yolo", true, {}, true, 7, true);
         QVERIFY(out.details.isEmpty());
         QCOMPARE(int(script->calls().size()), callsBefore);
+    }
+
+    // Router operations reach the navigator; its snapshot is the result.
+    void routerStatusBeforeAnyContinue()
+    {
+        const KorvanZizoActionExecutor executor(nullptr, QString(), nullptr);
+        KorvanZizoActionRequest request = requestOf(22);
+        request.routerOperation = 3;
+        const KorvanZizoActionResult result = executor.execute(request);
+        QVERIFY2(result.success, qPrintable(result.error));
+        QCOMPARE(result.output, (QJsonObject{{"mapId", ""},
+                                             {"state", "idle"},
+                                             {"reason", ""},
+                                             {"progress", 0},
+                                             {"confidence", 0},
+                                             {"positionValid", false},
+                                             {"position", QJsonObject{{"x", 0}, {"y", 0}}}}));
+    }
+
+    void routerOperations_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("continue") << 1 << QStringList{"continue"};
+        QTest::newRow("pause without safety position") << 2 << QStringList{"pause"};
+        QTest::newRow("status") << 3 << QStringList{"status"};
+        QTest::newRow("stop") << 4 << QStringList{"stop"};
+    }
+    void routerOperations()
+    {
+        QFETCH(int, operation);
+        QFETCH(QStringList, calls);
+        auto navigator = std::make_unique<ScriptedNavigator>();
+        ScriptedNavigator *script = navigator.get();
+        script->snapshot.mapId = QStringLiteral("cave");
+        script->snapshot.state = QStringLiteral("paused");
+        script->snapshot.error = QStringLiteral("Navigation is not moving");
+        script->snapshot.progress = 0.25;
+        script->snapshot.position = QPointF(120.5, 80);
+        script->snapshot.positionValid = true;
+        const KorvanZizoActionExecutor executor(nullptr, std::move(navigator));
+        KorvanZizoActionRequest request = requestOf(22);
+        request.routerOperation = operation;
+        request.mapId = QStringLiteral("cave");
+        request.stuckRecovery = QJsonObject{{"type", "key"}};
+        const KorvanZizoActionResult refused = executor.execute(request);
+        QCOMPARE(script->calls(), calls);
+        // A refusal carries the navigator's error and its whole snapshot.
+        QVERIFY(!refused.success);
+        QVERIFY(!refused.skipped);
+        QCOMPARE(refused.error, QStringLiteral("Navigation is not moving"));
+        QCOMPARE(refused.output.value("state"), QJsonValue("paused"));
+        QCOMPARE(refused.output.value("progress"), QJsonValue(0.25));
+        QCOMPARE(refused.output.value("position"), QJsonValue(QJsonObject{{"x", 120.5}, {"y", 80}}));
+        QCOMPARE(refused.output.value("positionValid"), QJsonValue(true));
+        QCOMPARE(refused.output.contains("navigationSafety"), operation == 2);
+        if (operation == 2)
+            QCOMPARE(refused.output.value("navigationSafety"),
+                     QJsonValue(QJsonObject{{"blocked", false}, {"reason", ""}, {"projectedMapPosition", QJsonValue::Null}}));
+        if (operation == 1) {
+            QCOMPARE(script->continuedMapId, QStringLiteral("cave"));
+            QCOMPARE(script->continuedRecovery, (QJsonObject{{"type", "key"}}));
+        }
+
+        script->snapshot.ok = true;
+        script->snapshot.error.clear();
+        const KorvanZizoActionResult done = executor.execute(request);
+        QVERIFY(done.success);
+        QVERIFY(done.error.isEmpty());
+    }
+
+    void routerOperationZeroIsInvalid()
+    {
+        auto navigator = std::make_unique<ScriptedNavigator>();
+        ScriptedNavigator *script = navigator.get();
+        const KorvanZizoActionExecutor executor(nullptr, std::move(navigator));
+        verifyPlainFailure(executor.execute(requestOf(22)), QStringLiteral("Router operation is invalid"));
+        QVERIFY(script->calls().isEmpty());
+    }
+
+    // A pause aimed into a forbidden zone is not done: navigation goes on.
+    void routerPauseIntoAForbiddenZone()
+    {
+        auto navigator = std::make_unique<ScriptedNavigator>();
+        ScriptedNavigator *script = navigator.get();
+        script->safety.allowed = false;
+        script->safety.hasForbiddenZones = true;
+        script->safety.reason = 4;
+        script->safety.projectedMapPosition = QPointF(12, 34);
+        script->safety.projectedMapPositionValid = true;
+        script->snapshot.ok = true;
+        script->snapshot.state = QStringLiteral("moving");
+        const KorvanZizoActionExecutor executor(nullptr, std::move(navigator));
+        KorvanZizoActionRequest request = requestOf(22);
+        request.routerOperation = 2;
+        request.pauseSafetyCheck = true;
+        request.position = QPointF(0.2, 0.8);
+        const KorvanZizoActionResult result = executor.execute(request);
+        QVERIFY(!result.success);
+        QVERIFY(result.skipped);
+        QVERIFY(result.error.isEmpty());
+        QCOMPARE(script->calls(), (QStringList{"safety", "status"}));
+        QCOMPARE(result.output.value("state"), QJsonValue("moving"));
+        QCOMPARE(result.output.value("navigationSafety"),
+                 QJsonValue(QJsonObject{{"blocked", true},
+                                        {"reason", "forbidden-zone"},
+                                        {"projectedMapPosition", QJsonObject{{"x", 12}, {"y", 34}}}}));
+
+        // An allowed point pauses.
+        script->safety = NavigationSafetyResult{};
+        QVERIFY(executor.execute(request).success);
+        QCOMPARE(script->calls(), (QStringList{"safety", "status", "safety", "pause"}));
     }
 
     void deviceDeletedBetweenActions()

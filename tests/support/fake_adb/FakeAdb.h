@@ -64,10 +64,46 @@ public:
     }
     QString folder() const { return m_folder.path(); }
 
-    QList<QStringList> calls() const
+    // The phone's record beside the scenario (the fake adb's naming).
+    QString phoneStateDir(const QString &serial) const
+    {
+        QString safe = serial;
+        for (QChar &c : safe) {
+            if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('-'))
+                c = QLatin1Char('_');
+        }
+        return m_folder.path() + "/phones/" + safe;
+    }
+    // The local file behind a phone path under /sdcard.
+    QString phoneFile(const QString &serial, const QString &phonePath) const
+    {
+        return phoneStateDir(serial) + "/storage" + phonePath.mid(int(qstrlen("/sdcard")));
+    }
+    // A file of the phone's storage as the phone's cat shows it.
+    QByteArray readPhoneFile(const QString &serial, const QString &phonePath) const
+    {
+        QFile file(phoneFile(serial, phonePath));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return file.readAll().replace(QFile::encodeName(phoneStateDir(serial) + "/storage"), "/sdcard");
+    }
+    // The calls of the phone shell's tools so far, each its name and arguments.
+    QList<QStringList> phoneShellCalls(const QString &serial) const
+    {
+        return jsonLines(phoneStateDir(serial) + "/shell.log");
+    }
+
+    QList<QStringList> calls() const { return jsonLines(logPath()); }
+    void clearCalls() const { QFile::remove(logPath()); }
+
+    QString scenarioPath() const { return m_folder.filePath("scenario.json"); }
+    QString logPath() const { return m_folder.filePath("calls.log"); }
+
+private:
+    static QList<QStringList> jsonLines(const QString &path)
     {
         QList<QStringList> result;
-        QFile log(logPath());
+        QFile log(path);
         if (!log.open(QIODevice::ReadOnly))
             return result;
         for (const QByteArray &line : log.readAll().split('\n')) {
@@ -80,12 +116,7 @@ public:
         }
         return result;
     }
-    void clearCalls() const { QFile::remove(logPath()); }
 
-    QString scenarioPath() const { return m_folder.filePath("scenario.json"); }
-    QString logPath() const { return m_folder.filePath("calls.log"); }
-
-private:
     void write()
     {
         QJsonObject scenario{{"rules", m_rules}};

@@ -54,6 +54,14 @@
 //   shell uiautomator dump [PATH]               writes the phone's "uiHierarchy" (XML
 //       text) to PATH (default /sdcard/window_dump.xml) and prints where, in the
 //       real tool's words
+// A phone with "phoneShell": true runs every other shell command as its own
+// shell does: the arguments after "shell" joined with single spaces, as adb
+// sends them, are run by "sh -c" with only the phone's tools on PATH (the
+// logging stand-ins of fake_phone_tool.cpp: mkdir, cat, rm, sleep, screencap,
+// screenrecord, am, monkey, and kill in place of the shell's own) and
+// "/sdcard" in the line standing for the phone's storage folder. Text the
+// line writes into files keeps the folder's path; cat shows it as "/sdcard"
+// again.
 // A phone with "offline": true answers every command with adb's
 // "error: device 'SERIAL' offline".
 // A phone's "delays" object holds milliseconds to wait before answering, by
@@ -72,6 +80,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 #include <QtCore/QThread>
 
@@ -582,7 +591,10 @@ Reply catCommand(const QString &state, const QStringList &paths)
             reply.exitCode = 1;
             continue;
         }
-        reply.out += file.readAll();
+        // Lines run by the phone's shell wrote the storage folder where
+        // they said "/sdcard"; the phone shows it as it was written.
+        reply.out += file.readAll().replace(QFile::encodeName(state + QStringLiteral("/storage")),
+                                            QByteArray(kPhoneStorageRoot));
     }
     return reply;
 }
@@ -649,6 +661,66 @@ bool answerPhoneShell(const QString &state, const QJsonObject &phone, const QStr
     return false;
 }
 
+// ---- The phone's own shell for any other command line
+
+constexpr char kPhoneToolProgram[] = "fake_phone_tool";
+
+QString ownFolder()
+{
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? QFileInfo(QString::fromLocal8Bit(path, length)).absolutePath() : QString();
+}
+
+// The phone's tools: links to the phone tool program, made on first use.
+QString phoneToolFolder(const QString &state)
+{
+    static const QStringList tools{QStringLiteral("am"),           QStringLiteral("cat"),       QStringLiteral("kill"),
+                                   QStringLiteral("mkdir"),        QStringLiteral("monkey"),    QStringLiteral("rm"),
+                                   QStringLiteral("screencap"),    QStringLiteral("screenrecord"),
+                                   QStringLiteral("sleep")};
+    const QString folder = state + QStringLiteral("/bin");
+    QDir().mkpath(folder);
+    const QByteArray program = QFile::encodeName(ownFolder() + QLatin1Char('/') + QLatin1String(kPhoneToolProgram));
+    for (const QString &tool : tools) {
+        // Calls running side by side may both make a link; one of them wins.
+        [[maybe_unused]] const int linked =
+            ::symlink(program.constData(), QFile::encodeName(folder + QLatin1Char('/') + tool).constData());
+    }
+    return folder;
+}
+
+// Runs the command line in place of this process, as "adb shell" runs it on
+// the phone for as long as it lives.
+Reply phoneShellLine(const QString &state, const QJsonObject &phone, const QString &line)
+{
+    const QString storage = state + QStringLiteral("/storage");
+    QDir().mkpath(storage);
+    static const QRegularExpression sdcard(QStringLiteral("/sdcard(?=$|[^A-Za-z0-9_.-])"));
+    QString mapped = line;
+    mapped.replace(sdcard, storage);
+    const QString tools = phoneToolFolder(state);
+    // The phone's shell user signals only its own processes; a function
+    // takes the place of the shell's built-in kill.
+    const QString script = QStringLiteral("kill() { '%1/kill' \"$@\"; }\n%2").arg(tools, mapped);
+    qputenv("PATH", QFile::encodeName(tools));
+    qputenv("KORVAN_FAKE_PHONE_STATE", QFile::encodeName(state));
+    qputenv("KORVAN_FAKE_PHONE_STORAGE", QFile::encodeName(storage));
+    qputenv("KORVAN_FAKE_PHONE", QJsonDocument(phone).toJson(QJsonDocument::Compact));
+    if (::chdir(QFile::encodeName(storage).constData()) != 0)
+        return {{}, QByteArray("/system/bin/sh: cannot enter the phone's storage\n"), 126};
+    std::fflush(stdout);
+    QByteArray text = script.toLocal8Bit();
+    char shell[] = "/bin/sh";
+    char option[] = "-c";
+    char *argv[] = {shell, option, text.data(), nullptr};
+    ::execv(shell, argv);
+    return {{}, QStringLiteral("fake adb: cannot run the phone's shell: %1\n")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                    .toUtf8(),
+            127};
+}
+
 // Answers a mirroring command of a phone of the scenario, or returns false.
 bool answerAsPhone(const QString &scenarioPath, const QJsonObject &scenario, const QStringList &arguments)
 {
@@ -698,7 +770,11 @@ bool answerAsPhone(const QString &scenarioPath, const QJsonObject &scenario, con
         finishWith(execPushedCommand(state, shell.at(5)));
     if (shell.size() >= 5 && shell.at(1) == QLatin1String("app_process") && shell.contains(QLatin1String(kServerMainClass)))
         finishWith(serverCommand(state, phone, shell));
-    return answerPhoneShell(state, phone, shell);
+    if (answerPhoneShell(state, phone, shell))
+        return true;
+    if (phone.value(QStringLiteral("phoneShell")).toBool() && !rest.isEmpty())
+        finishWith(phoneShellLine(state, phone, rest.join(QLatin1Char(' '))));
+    return false;
 }
 
 } // namespace

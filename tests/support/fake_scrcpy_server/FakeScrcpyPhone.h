@@ -51,15 +51,7 @@ public:
     }
 
     // The fake adb's record of this phone (same naming as the fake adb).
-    QString stateDir() const
-    {
-        QString safe = m_serial;
-        for (QChar &c : safe) {
-            if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('-'))
-                c = QLatin1Char('_');
-        }
-        return m_adb.folder() + "/phones/" + safe;
-    }
+    QString stateDir() const { return m_adb.phoneStateDir(m_serial); }
 
     // Abstract socket names whose reverse tunnel is open now.
     QStringList openReverses() const { return QDir(stateDir() + "/reverse").entryList(QDir::Files, QDir::Name); }

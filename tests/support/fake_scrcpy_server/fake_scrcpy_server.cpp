@@ -27,6 +27,8 @@
 //   "videoFrames"         frames per encoder start; then the picture holds
 //                         still and no frame is sent until the next reset
 //   "clipboard"           the phone's clipboard text
+//   "clipboardAck"        "manual": SetClipboard is not acknowledged by itself;
+//                         the test sends {"clipboardAck": N}
 //   "ignoreResetVideo"    ResetVideo is recorded but the encoder goes on: no
 //                         new configuration packet or key frame follows
 //   "picture"             "solid" with "yuv": [Y, U, V], or "quadrants" with
@@ -655,7 +657,7 @@ void actOnControlMessage(const unsigned char *data, size_t length)
             g_clipboard = QString::fromUtf8(reinterpret_cast<const char *>(data + 14), qsizetype(length - 14));
         }
         const std::uint64_t sequence = readU64(data + 1);
-        if (sequence != 0)
+        if (sequence != 0 && behaviourString("clipboardAck", QString()) != QLatin1String("manual"))
             sendClipboardAck(sequence);
         break;
     }
