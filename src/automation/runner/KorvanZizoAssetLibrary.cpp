@@ -159,7 +159,7 @@ QVariantMap KorvanZizoAssetLibrary::clearTemporaryCapturedFrames()
     QStringList errors;
     if (QFileInfo(folder).isDir()) {
         for (const QFileInfo &file :
-             QDir(folder).entryInfoList({QStringLiteral("*.png")}, QDir::Files | QDir::Hidden, QDir::Name)) {
+             QDir(folder).entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
             QFile capture(file.absoluteFilePath());
             if (capture.remove())
                 ++deleted;

@@ -60,9 +60,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        m_root.emplace();
-        QVERIFY(m_root->isValid());
-        AppConfig::instance()->setDataRootPath(m_root->path());
+        QVERIFY(useFreshDataRoot(m_root));
         m_profiles = automationProfilesDirectoryPath();
         m_controller = std::make_unique<KorvanZizoAutomationController>();
         m_controller->setDeviceGroupManager(m_manager.get());
