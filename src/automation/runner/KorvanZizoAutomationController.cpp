@@ -2,14 +2,21 @@
 
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
+#include "automation/KorvanZizoAutomationPaths.h"
 #include "automation/KorvanZizoLocalStores.h"
+#include "automation/KorvanZizoProfileStore.h"
 #include "automation/KorvanZizoRunPool.h"
 #include "automation/KorvanZizoUiHierarchy.h"
 #include "automation/nodeservices/KorvanZizoSpeechService.h"
 #include "automation/runner/KorvanZizoAndroidAgent.h"
+#include "automation/runner/KorvanZizoAssetLibrary.h"
+#include "automation/runner/KorvanZizoAssetMaps.h"
 #include "automation/runner/KorvanZizoDebugRunService.h"
 #include "automation/runner/KorvanZizoDebugSession.h"
+#include "automation/runner/KorvanZizoProfileLibrary.h"
 #include "automation/runner/KorvanZizoRunMaps.h"
+#include "automation/vision/KorvanZizoModelStore.h"
+#include "automation/vision/KorvanZizoYoloDetector.h"
 #include "device/adb/AdbCommandRunner.h"
 #include "device/group/DeviceGroup.h"
 #include "device/group/DeviceGroupManager.h"
@@ -18,6 +25,8 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QJsonArray>
 #include <QtCore/QMutexLocker>
@@ -26,6 +35,7 @@
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
+#include <QtGui/QImage>
 
 #include <chrono>
 #include <condition_variable>
@@ -35,13 +45,15 @@ namespace KorvanZizo {
 
 namespace {
 
-const QString kNotAvailableYet = QStringLiteral("Not available yet");
 const QString kPreviewLabel = QStringLiteral("(AI preview)");
 
 // Node maps a run may have on their way to the main thread; past it the
 // worker waits, so a fast run on a busy interface keeps memory flat.
 constexpr int kMaxUndeliveredNodeMaps = 256;
 constexpr std::chrono::milliseconds kDeliveryWaitSlice{20};
+// A model test asks the detector for nearly every box and judges them
+// against the caller's threshold itself.
+constexpr double kModelTestDetectionFloor = 0.001;
 
 struct LiveControllers
 {
@@ -55,12 +67,15 @@ LiveControllers &liveControllers()
     return live;
 }
 
-QVariantMap notAvailableYet()
+// What a run hands the main thread, in order: a finished node's map, or a
+// debug node state.
+struct RunDelivery
 {
-    return QVariantMap{{QStringLiteral("success"), false}, {QStringLiteral("errorMessage"), kNotAvailableYet}};
-}
+    bool debugState = false;
+    QVariantMap map;
+};
 
-// The node maps of one run on their way to the main thread, in order. The
+// The deliveries of one run on their way to the main thread, in order. The
 // worker posts one drain for a whole batch, so a fast run does not pay a
 // wake-up of the main thread per node.
 class NodeDeliveryQueue
@@ -68,18 +83,19 @@ class NodeDeliveryQueue
 public:
     // Waits in slices while the queue is full, giving up once the run is
     // asked to stop, then appends. True when the caller must post a drain.
-    bool push(QVariantMap detail, const std::atomic<bool> &stopRequested)
+    bool push(QList<RunDelivery> deliveries, const std::atomic<bool> &stopRequested)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (m_waiting.size() >= kMaxUndeliveredNodeMaps && !stopRequested.load())
             m_drained.wait_for(lock, kDeliveryWaitSlice);
-        m_waiting.append(std::move(detail));
+        m_waiting.append(std::move(deliveries));
         return !std::exchange(m_drainPosted, true);
     }
-    // Main thread: every map waiting so far; the next push posts a new drain.
-    QList<QVariantMap> takeAll()
+    // Main thread: every delivery waiting so far; the next push posts a new
+    // drain.
+    QList<RunDelivery> takeAll()
     {
-        QList<QVariantMap> batch;
+        QList<RunDelivery> batch;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             batch.swap(m_waiting);
@@ -92,9 +108,38 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_drained;
-    QList<QVariantMap> m_waiting;
+    QList<RunDelivery> m_waiting;
     bool m_drainPosted = false;
 };
+
+// Queues the deliveries and, when no drain is on its way, posts one to the
+// application object's (main) thread that emits them while the controller
+// still exists. The worker itself never touches the controller.
+void deliverToController(const QPointer<KorvanZizoAutomationController> &guard,
+                         const std::shared_ptr<NodeDeliveryQueue> &queue, QList<RunDelivery> deliveries,
+                         const std::atomic<bool> &stopRequested)
+{
+    if (!queue->push(std::move(deliveries), stopRequested))
+        return;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    QMetaObject::invokeMethod(
+        application,
+        [guard, queue] {
+            const QList<RunDelivery> batch = queue->takeAll();
+            for (const RunDelivery &delivery : batch) {
+                // A receiver may delete the controller mid-batch.
+                if (!guard)
+                    return;
+                if (delivery.debugState)
+                    Q_EMIT guard->zizoDebugNodeStateChanged(delivery.map);
+                else
+                    Q_EMIT guard->profileRunNodeFinished(delivery.map);
+            }
+        },
+        Qt::QueuedConnection);
+}
 
 QVariantMap viewportEnvelope(bool success, const QVariantMap &data, const QString &code, const QString &message)
 {
@@ -112,6 +157,32 @@ QVariantMap uiParseResultMap(const QString &serial, const KorvanZizoUiParseResul
                        {QStringLiteral("frameWidth"), result.frameSize.width()},
                        {QStringLiteral("frameHeight"), result.frameSize.height()},
                        {QStringLiteral("errorMessage"), result.errorMessage}};
+}
+
+// The breakpoint keys of the saved profile: nodes whose "ui" "breakpoint" is
+// JSON true, in flows and nodes with a non-blank string id. None when the
+// file does not read.
+QSet<QString> debugBreakpoints(const QString &profilePath)
+{
+    QSet<QString> keys;
+    const KorvanZizoProfileLoadResult load = KorvanZizoProfileStore::loadZizoFromFile(profilePath);
+    if (!load.ok)
+        return keys;
+    for (const QJsonValue &flowValue : load.profile.value(QStringLiteral("flows")).toArray()) {
+        const QJsonObject flow = flowValue.toObject();
+        const QString flowKey = flow.value(QStringLiteral("id")).toString().trimmed();
+        if (flowKey.isEmpty())
+            continue;
+        for (const QJsonValue &nodeValue : flow.value(QStringLiteral("nodes")).toArray()) {
+            const QJsonObject node = nodeValue.toObject();
+            if (node.value(QStringLiteral("ui")).toObject().value(QStringLiteral("breakpoint")) != QJsonValue(true))
+                continue;
+            const QString nodeKey = node.value(QStringLiteral("id")).toString().trimmed();
+            if (!nodeKey.isEmpty())
+                keys.insert(KorvanZizoDebugSession::breakpointKey(flowKey, nodeKey));
+        }
+    }
+    return keys;
 }
 
 } // namespace
@@ -254,14 +325,14 @@ void KorvanZizoAutomationController::refreshInstalledPackagesForDevice(const QSt
         device->refreshInstalledPackages();
 }
 
-QVariantMap KorvanZizoAutomationController::loadProfile(const QString &) const
+QVariantMap KorvanZizoAutomationController::loadProfile(const QString &profilePath) const
 {
-    return notAvailableYet();
+    return KorvanZizoProfileLibrary::loadProfile(profilePath);
 }
 
-QVariantMap KorvanZizoAutomationController::saveProfile(const QString &, const QVariantMap &) const
+QVariantMap KorvanZizoAutomationController::saveProfile(const QString &profilePath, const QVariantMap &profile) const
 {
-    return notAvailableYet();
+    return KorvanZizoProfileLibrary::saveProfile(profilePath, profile, managedDevices());
 }
 
 QVariantMap KorvanZizoAutomationController::loadGraphViewport(const QString &viewportKey) const
@@ -285,93 +356,184 @@ QVariantMap KorvanZizoAutomationController::saveGraphViewport(const QString &vie
 
 QVariantList KorvanZizoAutomationController::profileFiles() const
 {
-    return {};
+    return KorvanZizoProfileLibrary::profileFiles();
 }
 
-QVariantMap KorvanZizoAutomationController::createProfile(const QString &) const
+QVariantMap KorvanZizoAutomationController::createProfile(const QString &profileName) const
 {
-    return notAvailableYet();
+    return KorvanZizoProfileLibrary::createProfile(profileName);
 }
 
-QVariantMap KorvanZizoAutomationController::duplicateProfile(const QString &, const QString &) const
+QVariantMap KorvanZizoAutomationController::duplicateProfile(const QString &sourceProfilePath,
+                                                             const QString &profileName) const
 {
-    return notAvailableYet();
+    return KorvanZizoProfileLibrary::duplicateProfile(sourceProfilePath, profileName);
 }
 
-QVariantMap KorvanZizoAutomationController::importProfileFromFile(const QUrl &) const
+QVariantMap KorvanZizoAutomationController::importProfileFromFile(const QUrl &fileUrl) const
 {
-    return notAvailableYet();
+    return KorvanZizoProfileLibrary::importProfileFromFile(fileUrl);
 }
 
-QVariantMap KorvanZizoAutomationController::deleteProfile(const QString &) const
+QVariantMap KorvanZizoAutomationController::deleteProfile(const QString &profilePath) const
 {
-    return notAvailableYet();
+    return KorvanZizoProfileLibrary::deleteProfile(profilePath);
 }
 
-QVariantMap KorvanZizoAutomationController::createWaitImageClickProfile(const QString &) const
+QVariantMap KorvanZizoAutomationController::createWaitImageClickProfile(const QString &templateImagePath) const
 {
-    return notAvailableYet();
+    return KorvanZizoProfileLibrary::createWaitImageClickProfile(templateImagePath);
 }
 
-QVariantMap KorvanZizoAutomationController::captureCurrentFrameForTemplate(const QString &) const
+QVariantMap KorvanZizoAutomationController::captureCurrentFrameForTemplate(const QString &deviceSerial) const
 {
-    return notAvailableYet();
+    KV_DEBUG(logAutomation) << "automation qml captureCurrentFrameForTemplate" << "deviceSerial" << deviceSerial;
+    Device *device = findDevice(deviceSerial);
+    if (!device) {
+        return QVariantMap{{QStringLiteral("success"), false},
+                           {QStringLiteral("framePath"), QString()},
+                           {QStringLiteral("frameUrl"), QString()},
+                           {QStringLiteral("frameWidth"), 0},
+                           {QStringLiteral("frameHeight"), 0},
+                           {QStringLiteral("errorMessage"), QStringLiteral("Device not found: %1").arg(deviceSerial)}};
+    }
+    return KorvanZizoAssetLibrary::captureFrame(deviceSerial, device->latestFrameImage());
 }
 
 QVariantMap KorvanZizoAutomationController::clearTemporaryCapturedFrames() const
 {
-    return notAvailableYet();
+    return KorvanZizoAssetLibrary::clearTemporaryCapturedFrames();
 }
 
-QVariantMap KorvanZizoAutomationController::createTemplateFromCapturedFrame(const QString &, const QString &,
-                                                                            const QRectF &) const
+QVariantMap KorvanZizoAutomationController::createTemplateFromCapturedFrame(const QString &deviceSerial,
+                                                                            const QString &frameImagePath,
+                                                                            const QRectF &cropRect) const
 {
-    return notAvailableYet();
+    return KorvanZizoAssetLibrary::createTemplateFromCapturedFrame(deviceSerial, frameImagePath, cropRect);
 }
 
-QVariantMap KorvanZizoAutomationController::createTemplateAssetFromCapturedFrame(const QString &, const QString &,
-                                                                                 const QRectF &,
-                                                                                 const QString &) const
+QVariantMap KorvanZizoAutomationController::createTemplateAssetFromCapturedFrame(const QString &deviceSerial,
+                                                                                 const QString &frameImagePath,
+                                                                                 const QRectF &cropRect,
+                                                                                 const QString &templateName) const
 {
-    return notAvailableYet();
+    return KorvanZizoAssetLibrary::createTemplateAssetFromCapturedFrame(deviceSerial, frameImagePath, cropRect,
+                                                                        templateName);
 }
 
 QVariantList KorvanZizoAutomationController::templateAssets() const
 {
-    return {};
+    return KorvanZizoAssetLibrary::templateAssets();
 }
 
 QVariantList KorvanZizoAutomationController::ocrRegionAssets() const
 {
-    return {};
+    return KorvanZizoAssetLibrary::ocrRegionAssets();
 }
 
 QVariantList KorvanZizoAutomationController::modelAssets() const
 {
-    return {};
+    return KorvanZizoAssetLibrary::modelAssets();
 }
 
 QString KorvanZizoAutomationController::modelsDirectoryPath() const
 {
-    return {};
+    return automationModelsDirectoryPath();
 }
 
-QVariantMap KorvanZizoAutomationController::importModelDirectory(const QString &) const
+QVariantMap KorvanZizoAutomationController::importModelDirectory(const QString &sourceDirectoryPath) const
 {
-    return notAvailableYet();
+    const QString folder = automationModelsDirectoryPath();
+    KV_DEBUG(logAutomation) << "automation qml importModelDirectory" << "sourceDirectoryPath" << sourceDirectoryPath;
+    const KorvanZizoModelImportResult imported =
+        KorvanZizoModelStore::importModelDirectory(folder, sourceDirectoryPath, QString());
+    QVariantMap answer{{QStringLiteral("success"), imported.success},
+                       {QStringLiteral("errorMessage"), imported.errorMessage},
+                       {QStringLiteral("importedDirectoryPath"), imported.importedDirectoryPath}};
+    if (imported.success) {
+        const QString importedKey = QFileInfo(imported.importedDirectoryPath).canonicalFilePath();
+        for (const KorvanZizoModelAsset &model : KorvanZizoYoloDetector::validatedModels(folder)) {
+            if (!importedKey.isEmpty() && QFileInfo(model.configPath).canonicalPath() == importedKey) {
+                answer.insert(QStringLiteral("model"), modelAssetMap(model));
+                break;
+            }
+        }
+    }
+    KV_DEBUG(logAutomation) << "automation qml importModelDirectory result" << "success" << imported.success
+                            << "importedDirectoryPath" << imported.importedDirectoryPath << "error"
+                            << imported.errorMessage;
+    return answer;
 }
 
-QVariantMap KorvanZizoAutomationController::deleteModel(const QString &)
+QVariantMap KorvanZizoAutomationController::deleteModel(const QString &modelId)
 {
-    return notAvailableYet();
+    KV_DEBUG(logAutomation) << "automation qml deleteModel" << "modelId" << modelId;
+    const QVariantMap answer = KorvanZizoModelStore::deleteModel(automationModelsDirectoryPath(), modelId);
+    if (answer.value(QStringLiteral("success")).toBool())
+        Q_EMIT modelLibraryChanged();
+    else
+        qCWarning(logAutomation) << "automation qml deleteModel failed" << "modelId" << modelId << "error"
+                                 << answer.value(QStringLiteral("error"));
+    return answer;
 }
 
-void KorvanZizoAutomationController::testModelOnCurrentFrameAsync(const QString &deviceSerial, const QString &,
-                                                                  const QString &, double)
+void KorvanZizoAutomationController::testModelOnCurrentFrameAsync(const QString &deviceSerial, const QString &modelId,
+                                                                  const QString &className, double minScore)
 {
-    QVariantMap result = notAvailableYet();
-    result.insert(QStringLiteral("deviceSerial"), deviceSerial.trimmed());
-    Q_EMIT modelTestFinished(result);
+    const QString serial = deviceSerial.trimmed();
+    const QString id = modelId.trimmed();
+    const auto fail = [this, &serial, &id](const QString &error) {
+        KV_DEBUG(logAutomation) << "automation qml testModelOnCurrentFrameAsync result" << "deviceSerial" << serial
+                                << "modelId" << id << "candidates" << 0 << "elapsedMs" << 0 << "error" << error;
+        Q_EMIT modelTestFinished(modelTestFailureMap(serial, id, error));
+    };
+    Device *device = findDevice(serial);
+    if (!device)
+        return fail(QStringLiteral("Device not found: %1").arg(serial));
+    const QString folder = automationModelsDirectoryPath();
+    KorvanZizoModelAsset model;
+    if (!id.isEmpty()) {
+        for (const KorvanZizoModelAsset &listed : KorvanZizoYoloDetector::validatedModels(folder)) {
+            if (listed.id == id) {
+                model = listed;
+                break;
+            }
+        }
+    }
+    if (model.id.isEmpty())
+        return fail(QStringLiteral("Model not found: %1").arg(id));
+    if (!model.compatible)
+        return fail(model.compatibilityError);
+    const QImage frame = device->latestFrameImage();
+    if (frame.isNull())
+        return fail(QStringLiteral("Current mirror frame is empty"));
+    const QString captures = automationCapturesDirectoryPath();
+    if (!QFileInfo(captures).isDir() && !QDir().mkpath(captures))
+        return fail(QStringLiteral("Failed to create frame capture directory"));
+    const QString framePath = QDir(captures).filePath(QStringLiteral("model_test_%1_%2.png")
+                                                          .arg(fileSafeName(serial), KorvanZizoAssetLibrary::fileTimeStamp()));
+    if (!frame.save(framePath, "PNG"))
+        return fail(QStringLiteral("Failed to save model test frame"));
+    const double threshold = clampedModelTestScore(minScore);
+    KV_DEBUG(logAutomation) << "automation qml testModelOnCurrentFrameAsync" << "deviceSerial" << serial << "modelId"
+                            << id << "className" << className << "minScore" << threshold << "frameSize"
+                            << frame.size();
+
+    auto *watcher = new QFutureWatcher<KorvanZizoVisionDetectResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, id, framePath, threshold] {
+        const KorvanZizoVisionDetectResult result = watcher->result();
+        KV_DEBUG(logAutomation) << "automation qml testModelOnCurrentFrameAsync result" << "deviceSerial" << serial
+                                << "modelId" << id << "candidates" << result.candidates.size() << "elapsedMs"
+                                << result.elapsedMs << "error" << result.errorMessage;
+        Q_EMIT modelTestFinished(modelTestResultMap(result, serial, framePath, threshold));
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [frame, model, className] {
+        const QString filter = className.trimmed();
+        return KorvanZizoYoloDetector().detect(frame, model, filter.isEmpty(),
+                                               filter.isEmpty() ? QStringList() : QStringList{filter},
+                                               kModelTestDetectionFloor, QRectF(0, 0, 1, 1));
+    }));
 }
 
 QStringList KorvanZizoAutomationController::autojsScriptNames() const
@@ -444,21 +606,23 @@ void KorvanZizoAutomationController::parseCurrentUiAsyncInternal(const QString &
     }));
 }
 
-QVariantMap KorvanZizoAutomationController::createOcrRegionAssetFromCapturedFrame(const QString &, const QString &,
-                                                                                  const QRectF &,
-                                                                                  const QString &) const
+QVariantMap KorvanZizoAutomationController::createOcrRegionAssetFromCapturedFrame(const QString &deviceSerial,
+                                                                                  const QString &frameImagePath,
+                                                                                  const QRectF &roi,
+                                                                                  const QString &regionName) const
 {
-    return notAvailableYet();
+    return KorvanZizoAssetLibrary::createOcrRegionAssetFromCapturedFrame(deviceSerial, frameImagePath, roi,
+                                                                         regionName);
 }
 
-QVariantMap KorvanZizoAutomationController::deleteTemplateAsset(const QString &) const
+QVariantMap KorvanZizoAutomationController::deleteTemplateAsset(const QString &templatePath) const
 {
-    return notAvailableYet();
+    return KorvanZizoAssetLibrary::deleteTemplateAsset(templatePath);
 }
 
-QVariantMap KorvanZizoAutomationController::deleteOcrRegionAsset(const QString &) const
+QVariantMap KorvanZizoAutomationController::deleteOcrRegionAsset(const QString &regionId) const
 {
-    return notAvailableYet();
+    return KorvanZizoAssetLibrary::deleteOcrRegionAsset(regionId);
 }
 
 QVariantMap KorvanZizoAutomationController::runProfile(const QString &deviceSerial, const QString &profilePath)
@@ -492,25 +656,148 @@ void KorvanZizoAutomationController::runZizoAsync(const QString &deviceSerial, c
 }
 
 void KorvanZizoAutomationController::runZizoDebugAsync(const QString &deviceSerial, const QString &profilePath,
-                                                       const QString &, const QVariantMap &, const QString &)
+                                                       const QString &zizoId, const QVariantMap &runtimeInputs,
+                                                       const QString &mode)
 {
-    Q_EMIT profileRunFinished(runFailureMap(deviceSerial, profilePath, kNotAvailableYet));
+    KV_DEBUG(logAutomation) << "automation qml runZizoDebugAsync" << "deviceSerial" << deviceSerial << "profilePath"
+                            << profilePath << "zizoId" << zizoId << "mode" << mode;
+    KorvanZizoDebugRunMode runMode = DebugRunContinuous;
+    if (!parseDebugRunMode(mode, &runMode)) {
+        Q_EMIT profileRunFinished(
+            runFailureMap(deviceSerial, profilePath, QStringLiteral("Unsupported debug run mode: %1").arg(mode)));
+        return;
+    }
+    if (!passesFilePrecheck(deviceSerial, profilePath))
+        return;
+
+    const KorvanZizoRunPhones phones = korvanZizoRunPhones(managedDevices());
+    const QString key = deviceSerial.trimmed();
+    const QString flowId = zizoId.trimmed();
+    const QJsonObject inputs = QJsonObject::fromVariantMap(runtimeInputs);
+    const StopFlag flag = std::make_shared<std::atomic<bool>>(false);
+    const auto session = std::make_shared<KorvanZizoDebugSession>(runMode, debugBreakpoints(profilePath));
+    {
+        const QMutexLocker locker(&m_mutex);
+        if (const auto older = runStopFlags.constFind(key); older != runStopFlags.cend())
+            older.value()->store(true);
+        if (const auto older = debugSessions.constFind(key); older != debugSessions.cend())
+            older.value()->stop();
+        runStopFlags.insert(key, flag);
+        debugSessions.insert(key, session);
+    }
+
+    const QPointer<KorvanZizoAutomationController> guard(this);
+    const std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    const auto deliveries = std::make_shared<NodeDeliveryQueue>();
+    const auto deliverState = [guard, alive, deliveries, flag, deviceSerial,
+                               profilePath](const KorvanZizoDebugNodeLocation &location,
+                                            KorvanZizoDebugNodePhase phase) {
+        if (alive->load())
+            deliverToController(guard, deliveries,
+                                {RunDelivery{true, debugNodeStateMap(location, phase, deviceSerial, profilePath)}},
+                                *flag);
+    };
+    session->setNodeHandler(deliverState);
+
+    auto *watcher = new QFutureWatcher<KorvanZizoDebugRunResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, flag, session] {
+        const KorvanZizoDebugRunResult result = watcher->result();
+        {
+            const QMutexLocker locker(&m_mutex);
+            if (const auto entry = runStopFlags.constFind(key); entry != runStopFlags.cend() && entry.value() == flag)
+                runStopFlags.erase(entry);
+            if (const auto entry = debugSessions.constFind(key);
+                entry != debugSessions.cend() && entry.value() == session)
+                debugSessions.erase(entry);
+        }
+        KV_DEBUG(logAutomation) << "automation qml runZizoDebugAsync result" << "deviceSerial" << result.deviceSerial
+                                << "success" << result.success << "stopped"
+                                << result.deviceRunResult.outcome.stopped << "error" << result.errorMessage;
+        Q_EMIT profileRunFinished(runSummaryMap(result));
+        watcher->deleteLater();
+    });
+
+    watcher->setFuture(QtConcurrent::run(
+        zizoRunThreadPool(),
+        [phones, deviceSerial, profilePath, flowId, inputs, flag, session, guard, alive, deliveries,
+         deliverState]() -> KorvanZizoDebugRunResult {
+            // Entered nodes whose step has not come back yet; only this worker
+            // touches it.
+            auto entered = std::make_shared<QList<KorvanZizoDebugNodeLocation>>();
+            const KorvanZizoRunner::StopRequested stopRequested = [flag, session] {
+                return flag->load() || session->isStopped();
+            };
+            const KorvanZizoRunner::BeforeNodeCallback beforeNode =
+                [session](const KorvanZizoDebugNodeLocation &location, QDeadlineTimer deadline) {
+                    return session->waitBeforeNode(location, deadline);
+                };
+            const KorvanZizoRunner::NodeStartedCallback nodeEntered =
+                [entered, deliverState](const KorvanZizoDebugNodeLocation &location) {
+                    entered->append(location);
+                    deliverState(location, KorvanZizoDebugNodePhase::Running);
+                };
+            const KorvanZizoRunner::StepDetailCallback stepFinished =
+                [entered, guard, alive, deliveries, flag, deviceSerial,
+                 profilePath](const KorvanZizoStepDetail &step) {
+                    if (!alive->load())
+                        return;
+                    KorvanZizoDebugNodeLocation location;
+                    for (qsizetype i = entered->size() - 1; i >= 0; --i) {
+                        if (entered->at(i).nodeId == step.nodeId) {
+                            location = entered->takeAt(i);
+                            break;
+                        }
+                    }
+                    const KorvanZizoDebugNodePhase phase = step.outcome == OutcomeNoResult
+                        ? KorvanZizoDebugNodePhase::NoResult
+                        : (step.success ? KorvanZizoDebugNodePhase::Succeeded : KorvanZizoDebugNodePhase::Failed);
+                    deliverToController(
+                        guard, deliveries,
+                        {RunDelivery{false, debugNodeDetailMap(step, location, deviceSerial, profilePath)},
+                         RunDelivery{true, debugNodeStateMap(location, phase, deviceSerial, profilePath)}},
+                        *flag);
+                };
+            return KorvanZizoDebugRunService::runZizoBySerial(phones, deviceSerial, profilePath, flowId, inputs,
+                                                              stopRequested, stepFinished, beforeNode, nodeEntered);
+        }));
 }
 
-void KorvanZizoAutomationController::stepZizoDebug(const QString &)
+void KorvanZizoAutomationController::stepZizoDebug(const QString &deviceSerial)
 {
+    const QMutexLocker locker(&m_mutex);
+    if (const auto session = debugSessions.constFind(deviceSerial.trimmed()); session != debugSessions.cend())
+        session.value()->step();
 }
 
-void KorvanZizoAutomationController::continueZizoDebug(const QString &)
+void KorvanZizoAutomationController::continueZizoDebug(const QString &deviceSerial)
 {
+    const QMutexLocker locker(&m_mutex);
+    if (const auto session = debugSessions.constFind(deviceSerial.trimmed()); session != debugSessions.cend())
+        session.value()->continueRun();
 }
 
-void KorvanZizoAutomationController::runZizoDebugToEnd(const QString &)
+void KorvanZizoAutomationController::runZizoDebugToEnd(const QString &deviceSerial)
 {
+    const QMutexLocker locker(&m_mutex);
+    if (const auto session = debugSessions.constFind(deviceSerial.trimmed()); session != debugSessions.cend())
+        session.value()->runToEnd();
 }
 
-void KorvanZizoAutomationController::setZizoDebugBreakpoint(const QString &, const QString &, const QString &, bool)
+void KorvanZizoAutomationController::setZizoDebugBreakpoint(const QString &deviceSerial, const QString &zizoId,
+                                                            const QString &nodeId, bool enabled)
 {
+    const QString key = deviceSerial.trimmed();
+    const QString flowKey = zizoId.trimmed();
+    const QString nodeKey = nodeId.trimmed();
+    if (key.isEmpty() || flowKey.isEmpty() || nodeKey.isEmpty())
+        return;
+    std::shared_ptr<KorvanZizoDebugSession> session;
+    {
+        const QMutexLocker locker(&m_mutex);
+        session = debugSessions.value(key);
+    }
+    if (session)
+        session->setBreakpoint(flowKey, nodeKey, enabled);
 }
 
 void KorvanZizoAutomationController::runPreviewZizoAsync(const QString &deviceSerial, const QVariantMap &profile,
@@ -565,9 +852,6 @@ void KorvanZizoAutomationController::startRun(RunRequest request)
         watcher->deleteLater();
     });
 
-    // Node maps are drained on the application object's (main) thread and
-    // emitted while the controller still exists; the worker itself never
-    // touches the controller.
     const QPointer<KorvanZizoAutomationController> guard(this);
     const std::shared_ptr<std::atomic<bool>> alive = m_alive;
     const auto deliveries = std::make_shared<NodeDeliveryQueue>();
@@ -579,22 +863,7 @@ void KorvanZizoAutomationController::startRun(RunRequest request)
             QVariantMap detail = stepDetailMap(step);
             detail.insert(QStringLiteral("deviceSerial"), serial);
             detail.insert(QStringLiteral("profilePath"), label);
-            if (!deliveries->push(std::move(detail), *flag))
-                return;
-            if (QCoreApplication *application = QCoreApplication::instance()) {
-                QMetaObject::invokeMethod(
-                    application,
-                    [guard, deliveries] {
-                        const QList<QVariantMap> batch = deliveries->takeAll();
-                        for (const QVariantMap &queued : batch) {
-                            // A receiver may delete the controller mid-batch.
-                            if (!guard)
-                                return;
-                            Q_EMIT guard->profileRunNodeFinished(queued);
-                        }
-                    },
-                    Qt::QueuedConnection);
-            }
+            deliverToController(guard, deliveries, {RunDelivery{false, std::move(detail)}}, *flag);
         };
     const KorvanZizoRunner::StopRequested stopRequested = [flag] { return flag->load(); };
 

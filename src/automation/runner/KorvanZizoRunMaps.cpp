@@ -2,6 +2,7 @@
 
 #include "automation/KorvanZizoProfileStore.h"
 #include "automation/KorvanZizoProfileValidator.h"
+#include "automation/runner/KorvanZizoDebugSession.h"
 
 #include <QtCore/QVariantList>
 
@@ -201,6 +202,32 @@ QVariantMap runFailureMap(const QString &deviceSerial, const QString &profilePat
     map.insert(QStringLiteral("profilePath"), profilePath);
     map.insert(QStringLiteral("errorMessage"), errorMessage);
     insertRunLists(map, 0, QString(), QStringList(), QVariantList());
+    return map;
+}
+
+QVariantMap debugNodeStateMap(const KorvanZizoDebugNodeLocation &location, KorvanZizoDebugNodePhase phase,
+                              const QString &deviceSerial, const QString &profilePath)
+{
+    return QVariantMap{{QStringLiteral("deviceSerial"), deviceSerial},
+                       {QStringLiteral("profilePath"), profilePath},
+                       {QStringLiteral("zizoId"), location.zizoId},
+                       {QStringLiteral("zizoName"), location.zizoName},
+                       {QStringLiteral("nodeId"), location.nodeId},
+                       {QStringLiteral("nodeName"), location.nodeName},
+                       {QStringLiteral("nodeType"), location.nodeType},
+                       {QStringLiteral("callDepth"), location.callDepth},
+                       {QStringLiteral("phase"), debugNodePhaseName(phase)}};
+}
+
+QVariantMap debugNodeDetailMap(const KorvanZizoStepDetail &step, const KorvanZizoDebugNodeLocation &entered,
+                               const QString &deviceSerial, const QString &profilePath)
+{
+    QVariantMap map = stepDetailMap(step);
+    map.insert(QStringLiteral("deviceSerial"), deviceSerial);
+    map.insert(QStringLiteral("profilePath"), profilePath);
+    map.insert(QStringLiteral("zizoId"), entered.zizoId);
+    map.insert(QStringLiteral("zizoName"), entered.zizoName);
+    map.insert(QStringLiteral("callDepth"), entered.callDepth);
     return map;
 }
 

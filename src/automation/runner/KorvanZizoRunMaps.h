@@ -1,5 +1,6 @@
 #pragma once
 
+#include "automation/KorvanZizoRunner.h"
 #include "automation/KorvanZizoStepDetail.h"
 #include "automation/runner/KorvanZizoSerialRunGate.h"
 
@@ -21,5 +22,13 @@ QVariantMap stepDetailMap(const KorvanZizoStepDetail &step);
 QVariantMap runSummaryMap(const KorvanZizoDebugRunResult &result);
 // A run that could not start: no stop or output keys.
 QVariantMap runFailureMap(const QString &deviceSerial, const QString &profilePath, const QString &errorMessage);
+
+// A debug run's node state: the run's serial and path, the location, "phase".
+QVariantMap debugNodeStateMap(const KorvanZizoDebugNodeLocation &location, KorvanZizoDebugNodePhase phase,
+                              const QString &deviceSerial, const QString &profilePath);
+// A debug run's finished node: its step map with the run's serial and path,
+// and the flow and call depth of the entered node it belongs to.
+QVariantMap debugNodeDetailMap(const KorvanZizoStepDetail &step, const KorvanZizoDebugNodeLocation &entered,
+                               const QString &deviceSerial, const QString &profilePath);
 
 } // namespace KorvanZizo

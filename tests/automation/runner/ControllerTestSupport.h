@@ -17,6 +17,7 @@
 #include <QtCore/QThreadPool>
 
 #include <memory>
+#include <optional>
 
 namespace ControllerTest {
 
@@ -30,6 +31,16 @@ inline void prepareEnvironment(FakeAdb &adb, const QTemporaryDir &root)
     AppConfig::instance()->setDataRootPath(root.path());
     KorvanLogging::setDiagnosticsEnabled(true);
     QLoggingCategory::setFilterRules(QStringLiteral("korvan.automation.debug=true"));
+}
+
+// A data root of its own for one test case; the setting points at it.
+inline bool useFreshDataRoot(std::optional<QTemporaryDir> &root)
+{
+    root.emplace();
+    if (!root->isValid())
+        return false;
+    AppConfig::instance()->setDataRootPath(root->path());
+    return true;
 }
 
 // The manager's first group, made when the manager has none.

@@ -2,7 +2,8 @@
 
 // The device run as the tests fill its seam: the real run entries (one real
 // KorvanZizoRunner over the engine's nodes) with the caller's four callbacks
-// and no phone services, recording which phone each run was handed.
+// and no phone services but a scripted UI tree reader, recording which phone
+// each run was handed.
 
 #include "automation/runner/KorvanZizoDebugRunService.h"
 #include "automation/runner/KorvanZizoRunEntries.h"
@@ -22,6 +23,8 @@ class ScriptedDeviceRun final : public KorvanZizo::KorvanZizoDeviceRun
 public:
     // Steps the runner has reported so far, before they reach the caller.
     std::atomic<qint64> stepsReported{0};
+    // The UI tree reader of "ui.*" nodes; set before the run starts.
+    KorvanZizo::KorvanZizoRunner::UiParseExecutor uiParse;
 
     KorvanZizo::KorvanZizoDeviceRunResult runDeviceProfile(const QPointer<Device> &device,
                                                            const QString &profilePath,
@@ -60,6 +63,7 @@ private:
         services.stopRequested = callbacks.stopRequested;
         services.beforeNode = callbacks.beforeNode;
         services.nodeEntered = callbacks.nodeEntered;
+        services.uiParse = uiParse;
         if (callbacks.stepFinished) {
             services.stepFinished = [this, sink = callbacks.stepFinished](const KorvanZizo::KorvanZizoStepDetail &step) {
                 ++stepsReported;

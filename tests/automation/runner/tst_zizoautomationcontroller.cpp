@@ -7,6 +7,7 @@
 
 #include "app/AppConfig.h"
 #include "app/KorvanLogging.h"
+#include "automation/KorvanZizoProfileStore.h"
 #include "automation/KorvanZizoRunPool.h"
 #include "automation/nodeservices/KorvanZizoSpeechService.h"
 #include "automation/runner/KorvanZizoAndroidAgent.h"
@@ -315,17 +316,25 @@ private Q_SLOTS:
         setSpeechPlatform(nullptr);
     }
 
-    void notYetBuiltInvokablesAnswerTheirFailure()
+    // Profile, model and debug invokables answer honestly without a file or
+    // a phone behind them.
+    void invokablesAnswerWithoutFilesOrPhones()
     {
         KorvanZizoAutomationController controller;
-        QCOMPARE(controller.loadProfile(QStringLiteral("/p.json")).value("errorMessage").toString(),
-                 "Not available yet");
+        const QString absent = m_root.filePath(QStringLiteral("absent/p.json"));
+        const QVariantMap loaded = controller.loadProfile(absent);
+        QCOMPARE(loaded.value("success").toBool(), false);
+        QCOMPARE(loaded.value("errorMessage").toString(), KorvanZizoProfileStore::loadZizoFromFile(absent).error);
         QCOMPARE(controller.deleteModel(QStringLiteral("m")).value("success").toBool(), false);
-        QVERIFY(controller.profileFiles().isEmpty());
         QSignalSpy finished(&controller, &KorvanZizoAutomationController::profileRunFinished);
-        controller.runZizoDebugAsync(QStringLiteral("S1"), QStringLiteral("/p.json"), "main", {}, "step");
+        controller.runZizoDebugAsync(QStringLiteral("S1"), absent, "main", {}, "step");
         QCOMPARE(finished.size(), 1);
-        QCOMPARE(finished.constFirst().constFirst().toMap().value("errorMessage").toString(), "Not available yet");
+        QCOMPARE(finished.constFirst().constFirst().toMap().value("errorMessage").toString(),
+                 loaded.value("errorMessage").toString());
+        QSignalSpy tested(&controller, &KorvanZizoAutomationController::modelTestFinished);
+        controller.testModelOnCurrentFrameAsync(QStringLiteral(" S1 "), QStringLiteral("m"), QString(), 0.5);
+        QCOMPARE(tested.size(), 1);
+        QCOMPARE(tested.constFirst().constFirst().toMap().value("errorMessage").toString(), "Device not found: S1");
     }
 
     void snapshotIdComesFirst()
