@@ -123,7 +123,8 @@ KorvanZizoDeviceRunResult runDeviceZizo(const KorvanZizoDeviceRunRequest &reques
             executor->resetTargetIsolation();
             return true;
         };
-        // Merge wiring: hand stopCheck to the executor's stop-check setter here, so its macro waits end with the run.
+        // MERGE WIRING: hand stopCheck to the executor's stop-check setter on this line, so that
+        // the executor's macro waits end with the run.
 
         KorvanZizoRunServices services;
         services.templateMatch = [&frames](const QString &path, double minScore, const QRectF &roi,

@@ -225,41 +225,36 @@ private Q_SLOTS:
 
     // A stop clears the isolation evidence as it is seen, and the end of the
     // run clears it once more.
+    void stopResetsTargetIsolation_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("stopped") << true;
+        QTest::newRow("running to the end") << false;
+    }
     void stopResetsTargetIsolation()
     {
+        QFETCH(bool, stop);
         auto calls = std::make_shared<QStringList>();
         KorvanZizoDeviceRunRequest request;
         request.device = m_phone.get();
         request.profilePath = writeProfile(waits(3));
-        request.callbacks.stopRequested = [] { return true; };
+        request.callbacks.stopRequested = [stop] { return stop; };
         const KorvanZizoDeviceRunResult result = runDeviceZizo(request, [calls] {
             auto navigator = std::make_unique<ScriptedNavigator>();
             navigator->callLog = calls;
             return navigator;
         });
-        QCOMPARE(result.outcome.stopped, true);
-        QCOMPARE(result.success, false);
-        QVERIFY(result.outcome.executedNodes.isEmpty());
+        QCOMPARE(result.outcome.stopped, stop);
+        QCOMPARE(result.success, !stop);
+        QCOMPARE(result.outcome.executedNodes.size(), stop ? 0 : 3);
+        if (!stop) {
+            QCOMPARE(*calls, (QStringList{"configure", "reset"}));
+            return;
+        }
         QVERIFY2(calls->size() >= 3, qPrintable(calls->join(',')));
         QCOMPARE(calls->first(), QStringLiteral("configure"));
         for (const QString &call : calls->mid(1))
             QCOMPARE(call, QStringLiteral("reset"));
-    }
-
-    void noStopNoResetUntilTheEnd()
-    {
-        auto calls = std::make_shared<QStringList>();
-        KorvanZizoDeviceRunRequest request;
-        request.device = m_phone.get();
-        request.profilePath = writeProfile(waits(2));
-        request.callbacks.stopRequested = [] { return false; };
-        const KorvanZizoDeviceRunResult result = runDeviceZizo(request, [calls] {
-            auto navigator = std::make_unique<ScriptedNavigator>();
-            navigator->callLog = calls;
-            return navigator;
-        });
-        QVERIFY2(result.success, qPrintable(result.errorMessage));
-        QCOMPARE(*calls, (QStringList{"configure", "reset"}));
     }
 
     // Storage identity: the profile's id, else its path, else "(preview)"

@@ -271,6 +271,28 @@ private Q_SLOTS:
         QVERIFY(!countdowns.isEmpty());
     }
 
+    // A user-interface read of a phone with a decoded frame: the serial is
+    // looked up trimmed, and a tree without usable elements is a success
+    // with no items, sized by the frame.
+    void uiReadOfAMirroredPhone()
+    {
+        const QString serial = QString::fromLatin1(DeviceTest::kSerial);
+        m_adb.on({"-s", serial, "shell", "wm", "size"}, QStringLiteral("Physical size: 1080x2400\n"));
+        KorvanZizoAutomationController controller;
+        controller.setDeviceGroupManager(m_manager.get());
+        QSignalSpy parsed(&controller, &KorvanZizoAutomationController::uiTreeParsed);
+        const QSize frame = m_device->frameSize();
+        controller.parseCurrentUiAsync(QStringLiteral("  ") + serial + QStringLiteral(" "));
+        QVERIFY(parsed.wait(kRunWaitMs));
+        const QVariantMap answer = parsed.constFirst().constFirst().toMap();
+        QVERIFY2(answer.value("success").toBool(), qPrintable(answer.value("errorMessage").toString()));
+        QCOMPARE(answer.value("deviceSerial").toString(), serial);
+        QVERIFY(answer.value("items").toList().isEmpty());
+        QVERIFY(frame.width() > 0);
+        QCOMPARE(answer.value("frameWidth").toInt(), frame.width());
+        QCOMPARE(answer.value("frameHeight").toInt(), frame.height());
+    }
+
     // The phone's own run, as the run coordinator starts it.
     void formalRunPlaysTheLevel()
     {

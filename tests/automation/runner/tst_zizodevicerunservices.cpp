@@ -130,6 +130,17 @@ QString uiNodes(int count)
         .arg(nodes);
 }
 
+namespace ZizoTestWrite {
+
+void file(const QString &path, const QByteArray &bytes)
+{
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(bytes);
+}
+
+} // namespace ZizoTestWrite
+
 } // namespace
 
 class TestZizoDeviceRunServices : public QObject
@@ -279,6 +290,49 @@ private Q_SLOTS:
         QVERIFY(scripted->calls().isEmpty());
         QCOMPARE(linesWith(log, "automation vision.detect begin").size(), 1);
         QVERIFY(linesWith(log, "automation vision.detect result").isEmpty());
+    }
+
+    // A stop seen during detection clears the isolation evidence instead of
+    // filtering by it; navigation safety still drops blocked candidates.
+    void stopDuringDetection_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("running") << false << QStringList{"configure", "observe", "safety"};
+        QTest::newRow("stopped") << true << QStringList{"configure", "reset", "safety"};
+    }
+    void stopDuringDetection()
+    {
+        QFETCH(bool, stop);
+        QFETCH(QStringList, calls);
+        const QString folder = automationPath(QStringLiteral("models/coins"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile::remove(folder + QStringLiteral("/model.onnx"));
+        QVERIFY(QFile::copy(QStringLiteral(KORVAN_DETECTION_MODELS "/post_box.onnx"), folder + QStringLiteral("/model.onnx")));
+        ZizoTestWrite::file(folder + QStringLiteral("/config.json"),
+                            QJsonDocument(QJsonObject{{"id2label", QJsonObject{{"0", "coin"}}}}).toJson());
+        auto navigator = std::make_unique<ScriptedNavigator>();
+        navigator->safety.allowed = false;
+        navigator->safety.reason = 1;
+        ScriptedNavigator *scripted = navigator.get();
+        KorvanZizoActionExecutor executor(nullptr, std::move(navigator));
+        QString error;
+        QVERIFY(executor.configureTargetIsolation(
+            QJsonObject{{"navigation", QJsonObject{{"targetIsolation", QJsonObject{{"enabled", true}}}}}}, &error));
+        QImage frame(640, 640, QImage::Format_RGB888);
+        frame.fill(Qt::gray);
+        KorvanTest::LogCapture log;
+        const KorvanZizoVisionDetectResult result =
+            deviceRunDetect(framesOf(frame), executor, [stop] { return stop; }, KorvanZizoYoloDetector(),
+                            QStringLiteral("coins"), true, {}, 0.5, QRectF(0, 0, 1, 1));
+        QVERIFY2(result.errorMessage.isEmpty(), qPrintable(result.errorMessage));
+        QCOMPARE(scripted->calls(), calls);
+        QCOMPARE(result.detected, false);
+        QVERIFY(result.candidates.isEmpty());
+        QCOMPARE(result.navigationSafety.reason, 1);
+        const QStringList records = linesWith(log, "automation vision.detect result");
+        QCOMPARE(records.size(), 1);
+        QVERIFY2(records.first().contains("detections 0 blockedDetections 1"), qPrintable(records.first()));
     }
 
     void blockedCandidatesAreDropped_data()
