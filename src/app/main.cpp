@@ -12,6 +12,7 @@
 #include "app/StartupUpdateController.h"
 #include "automation/KorvanZizoAutomationPaths.h"
 #include "automation/mcp/KorvanMCPServer.h"
+#include "automation/runner/KorvanZizoDeviceFlowRun.h"
 #include "device/adb/AdbServerControl.h"
 #include "qml/KorvanQmlRegistration.h"
 
@@ -169,6 +170,7 @@ int main(int argc, char **argv)
 
     // The first use of AppConfig falls here: logging and GStreamer are ready after it.
     KorvanQml::registerInterfaceTypes();
+    KorvanZizo::installKorvanZizoDeviceFlowRun();
     AppConfig *config = AppConfig::instance();
     KVRequest::installAsAppConfigClient();
     DesktopUpdateManager *updater = DesktopUpdateManager::instance();

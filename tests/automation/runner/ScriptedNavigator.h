@@ -6,6 +6,8 @@
 #include <QtCore/QMutexLocker>
 #include <QtCore/QStringList>
 
+#include <memory>
+
 // A navigator whose answers the test sets, recording each call it gets.
 class ScriptedNavigator final : public NavigationMapNavigatorInterface
 {
@@ -37,6 +39,8 @@ public:
     }
     bool lastObservationStampValid = false;
     QList<NavigationIsolationTarget> lastTargets;
+    // When set, every call is also appended here; it outlives the navigator.
+    std::shared_ptr<QStringList> callLog;
     bool configuredEnabled = false;
     int configuredAttempts = -1;
     qint64 configuredExpiryMs = -1;
@@ -119,6 +123,8 @@ private:
     {
         const QMutexLocker lock(&m_mutex);
         m_calls << call;
+        if (callLog)
+            *callLog << call;
     }
     mutable QMutex m_mutex;
     QStringList m_calls;

@@ -35,6 +35,12 @@
 //                         "yuv": four [Y, U, V] (top-left, top-right,
 //                         bottom-left, bottom-right): a still picture in place
 //                         of the moving test picture
+//   "screenImage"         path of a PNG painted, scaled to the video size, into
+//                         every frame in place of the moving test picture
+//   "onTouch"             [{"rect": [x, y, w, h], "screenImage": path}, ...]:
+//                         a touch DOWN inside a rectangle (phone screen pixels)
+//                         switches the picture to that PNG, as a button would;
+//                         the first rectangle that holds the touch wins
 //
 // Commands (one JSON object a line in commands.jsonl):
 //   {"clipboardText": "..."}  send a ClipboardText device message
@@ -50,6 +56,7 @@
 //   {"stall": 500}            video and audio stop for that many milliseconds,
 //                             as on a machine too busy to run them; then the
 //                             sound held back goes out in a burst
+//   {"screenImage": "path"}   the screen shows that PNG from the next frame on
 //
 // Control messages it acts on: ResetVideo restarts the video encoder (a new
 // configuration packet and key frame follow), GetClipboard answers with the
@@ -68,6 +75,7 @@
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtGui/QImage>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -121,6 +129,8 @@ std::atomic<bool> g_resetVideo{false};
 std::atomic<bool> g_rotate{false};
 std::atomic<Clock::rep> g_stallEnd{0}; // on Clock's time line
 Clock::time_point g_streamStart;
+std::mutex g_screenLock;
+QString g_screenImage; // PNG the screen shows; empty: the test pictures
 char g_eventsPath[4096]; // for the signal handler, which may not allocate
 
 void printLine(const QString &line)
@@ -369,6 +379,104 @@ void paintStill(AVFrame *frame, const std::array<std::array<int, 3>, 4> &quadran
     }
 }
 
+QString currentScreenImage()
+{
+    std::lock_guard<std::mutex> lock(g_screenLock);
+    return g_screenImage;
+}
+
+void showScreenImage(const QString &path)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_screenLock);
+        g_screenImage = path;
+    }
+    event(QStringLiteral("screenImage"), {{QStringLiteral("path"), path}});
+}
+
+// A PNG as the encoder's planes (BT.601, limited range, as phones encode),
+// scaled to the frame; empty planes when the file cannot be read.
+struct ScreenPlanes
+{
+    QString path;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> y, u, v;
+};
+
+void loadScreenPlanes(ScreenPlanes &planes, const QString &path, int width, int height)
+{
+    planes.path = path;
+    planes.width = width;
+    planes.height = height;
+    planes.y.clear();
+    planes.u.clear();
+    planes.v.clear();
+    const QImage image = QImage(path).scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB888);
+    if (image.isNull())
+        return;
+    const int cw = (width + 1) / 2;
+    const int ch = (height + 1) / 2;
+    planes.y.resize(size_t(width) * size_t(height));
+    planes.u.assign(size_t(cw) * size_t(ch), 128);
+    planes.v.assign(size_t(cw) * size_t(ch), 128);
+    for (int row = 0; row < height; ++row) {
+        const uchar *rgb = image.constScanLine(row);
+        for (int x = 0; x < width; ++x) {
+            const int r = rgb[3 * x], g = rgb[3 * x + 1], b = rgb[3 * x + 2];
+            planes.y[size_t(row) * size_t(width) + size_t(x)] = uint8_t(16 + ((66 * r + 129 * g + 25 * b + 128) >> 8));
+            if (row % 2 == 0 && x % 2 == 0) {
+                const size_t at = size_t(row / 2) * size_t(cw) + size_t(x / 2);
+                planes.u[at] = uint8_t(128 + ((-38 * r - 74 * g + 112 * b + 128) >> 8));
+                planes.v[at] = uint8_t(128 + ((112 * r - 94 * g - 18 * b + 128) >> 8));
+            }
+        }
+    }
+}
+
+// Paints the screen's PNG; false when there is none to paint.
+bool paintScreenImage(AVFrame *frame, ScreenPlanes &planes)
+{
+    const QString path = currentScreenImage();
+    if (path.isEmpty())
+        return false;
+    if (planes.path != path || planes.width != frame->width || planes.height != frame->height)
+        loadScreenPlanes(planes, path, frame->width, frame->height);
+    if (planes.y.empty())
+        return false;
+    const int cw = (frame->width + 1) / 2;
+    const int ch = (frame->height + 1) / 2;
+    for (int row = 0; row < frame->height; ++row)
+        std::memcpy(frame->data[0] + row * frame->linesize[0], planes.y.data() + size_t(row) * size_t(frame->width),
+                    size_t(frame->width));
+    for (int row = 0; row < ch; ++row) {
+        std::memcpy(frame->data[1] + row * frame->linesize[1], planes.u.data() + size_t(row) * size_t(cw), size_t(cw));
+        std::memcpy(frame->data[2] + row * frame->linesize[2], planes.v.data() + size_t(row) * size_t(cw), size_t(cw));
+    }
+    return true;
+}
+
+// A touch DOWN at (x, y) of a w x h picture, as a button on the screen sees it.
+void touchDown(std::uint32_t x, std::uint32_t y, std::uint16_t w, std::uint16_t h)
+{
+    if (w == 0 || h == 0)
+        return;
+    const double phoneX = double(x) * behaviourInt("screenWidth", 1080) / w;
+    const double phoneY = double(y) * behaviourInt("screenHeight", 2400) / h;
+    for (const QJsonValue &rule : g_options.behaviour.value(QStringLiteral("onTouch")).toArray()) {
+        const QJsonArray rect = rule.toObject().value(QStringLiteral("rect")).toArray();
+        if (rect.size() != 4)
+            continue;
+        const double left = rect.at(0).toDouble(), top = rect.at(1).toDouble();
+        if (phoneX >= left && phoneX < left + rect.at(2).toDouble() && phoneY >= top
+            && phoneY < top + rect.at(3).toDouble()) {
+            showScreenImage(rule.toObject().value(QStringLiteral("screenImage")).toString());
+            return;
+        }
+    }
+}
+
 // A stream thread waits here while a "stall" command holds it.
 void waitOutStall()
 {
@@ -394,6 +502,7 @@ void streamVideo()
     const auto frameDuration = std::chrono::microseconds(1000000 / fps);
     std::array<std::array<int, 3>, 4> quadrants{};
     const bool still = stillPicture(quadrants);
+    ScreenPlanes screen;
     auto next = Clock::now();
     for (int index = 0;; ++index) {
         if (g_rotate.exchange(false)) {
@@ -438,10 +547,12 @@ void streamVideo()
             const Clock::time_point due = next;
             next = std::max(next + frameDuration, Clock::now());
             av_frame_make_writable(frame);
-            if (still)
-                paintStill(frame, quadrants);
-            else
-                paintFrame(frame, index);
+            if (!paintScreenImage(frame, screen)) {
+                if (still)
+                    paintStill(frame, quadrants);
+                else
+                    paintFrame(frame, index);
+            }
             ++index;
             frame->pts = std::int64_t(microsSinceStreamStart(due));
             if (avcodec_send_frame(encoder, frame) < 0)
@@ -651,6 +762,11 @@ void actOnControlMessage(const unsigned char *data, size_t length)
         sendClipboardText(text);
         break;
     }
+    case InjectTouchEvent:
+        // action 0 is DOWN; position and screen size follow the pointer id.
+        if (data[1] == 0)
+            touchDown(readU32(data + 10), readU32(data + 14), readU16(data + 18), readU16(data + 20));
+        break;
     case SetClipboard: {
         {
             std::lock_guard<std::mutex> lock(g_clipboardLock);
@@ -719,6 +835,8 @@ void runCommand(const QJsonObject &command)
         if (boolOption(QStringLiteral("clipboard_autosync"), true))
             sendClipboardText(text);
     }
+    if (command.contains(QStringLiteral("screenImage")))
+        showScreenImage(command.value(QStringLiteral("screenImage")).toString());
     if (command.contains(QStringLiteral("output")))
         printLine(command.value(QStringLiteral("output")).toString());
     if (command.contains(QStringLiteral("stall"))) {
@@ -896,6 +1014,10 @@ int main(int argc, char **argv)
     {
         std::lock_guard<std::mutex> lock(g_clipboardLock);
         g_clipboard = g_options.behaviour.value(QStringLiteral("clipboard")).toString();
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_screenLock);
+        g_screenImage = g_options.behaviour.value(QStringLiteral("screenImage")).toString();
     }
     const bool video = boolOption(QStringLiteral("video"), true);
     const bool audio = boolOption(QStringLiteral("audio"), true);

@@ -10,6 +10,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
@@ -157,6 +158,20 @@ class TestFakeScrcpyServer : public QObject
             for (const QByteArray &line : file.readAll().split('\n')) {
                 if (!line.isEmpty())
                     result << QJsonDocument::fromJson(line).object();
+            }
+        }
+        return result;
+    }
+
+    QList<QJsonObject> eventsNamed(const QString &name) const
+    {
+        QList<QJsonObject> result;
+        QFile file(m_state.filePath("events.jsonl"));
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                const QJsonObject event = QJsonDocument::fromJson(line).object();
+                if (event.value("event").toString() == name)
+                    result << event;
             }
         }
         return result;
@@ -449,6 +464,45 @@ private Q_SLOTS:
         control->bytes.clear();
         command({{"clipboardText", "ü"}});
         QTRY_COMPARE_WITH_TIMEOUT(control->bytes, QByteArray("\x00\x00\x00\x00\x02\xc3\xbc", 7), 5000);
+    }
+
+    // A touch DOWN inside a button's rectangle (phone pixels) switches the
+    // screen's picture; an UP there, or a DOWN elsewhere, does not.
+    void touchOnAButtonSwitchesTheScreen()
+    {
+        const QString before = m_state.filePath("before.png");
+        const QString after = m_state.filePath("after.png");
+        for (const QString &path : {before, after}) {
+            QImage picture(108, 240, QImage::Format_RGB888);
+            picture.fill(path == before ? Qt::red : Qt::blue);
+            QVERIFY(picture.save(path));
+        }
+        startServer({"3.3.4", "max_size=240", "scid=00000003", "video=true", "audio=false", "control=true"},
+                    {{"screenImage", before},
+                     {"onTouch", QJsonArray{QJsonObject{{"rect", QJsonArray{100, 200, 50, 50}}, {"screenImage", after}}}}});
+        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 2, 5000);
+        Capture *control = m_captures.at(1);
+        // In a 540 x 1200 picture of the 1080 x 2400 screen: the button spans 50..75, 100..125.
+        const auto touch = [](int action, int x, int y) {
+            std::string message(1, char(InjectTouchEvent));
+            message += char(action);
+            appendU64(message, 1);
+            appendU32(message, std::uint32_t(x));
+            appendU32(message, std::uint32_t(y));
+            appendU16(message, 540);
+            appendU16(message, 1200);
+            appendU16(message, 0xffff);
+            appendU32(message, 1);
+            appendU32(message, 1);
+            return message;
+        };
+        const std::string messages = touch(0, 10, 10) + touch(1, 60, 110) + touch(0, 60, 110);
+        control->socket->write(messages.data(), qint64(messages.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(controlLog().size(), 3, 5000);
+        QList<QJsonObject> switches;
+        QTRY_VERIFY_WITH_TIMEOUT(!(switches = eventsNamed("screenImage")).isEmpty(), 5000);
+        QCOMPARE(switches.size(), 1);
+        QCOMPARE(switches.first().value("path").toString(), after);
     }
 
     void crashesOnCodecOptionsWhenTold_data()

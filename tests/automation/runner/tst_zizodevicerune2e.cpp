@@ -1,0 +1,313 @@
+// A Zizo profile run for real on a mirrored stand-in phone in a group of the
+// controller's manager: the phone shows a start screen with a button, a tap
+// at the matched button switches it to a level screen, whose heading is read,
+// stored, captured and read back. The same profile then runs as the phone's
+// own formal run.
+
+#include "ControllerTestSupport.h"
+
+#include "automation/AutomationStorageConnection.h"
+#include "automation/KorvanZizoRunClock.h"
+#include "automation/runner/KorvanZizoAutomationController.h"
+#include "automation/runner/KorvanZizoDeviceFlowRun.h"
+#include "automation/runner/KorvanZizoDeviceRunServices.h"
+#include "automation/runner/KorvanZizoSerialRunGate.h"
+#include "device/session/DeviceZizoRunFunction.h"
+#include "support/KorvanGuiTestMain.h"
+#include "support/PhoneSession.h"
+
+#include "../ZizoTestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QPainter>
+#include <QtTest/QSignalSpy>
+
+using namespace KorvanZizo;
+
+namespace {
+
+const int kRunWaitMs = KorvanTest::scaledMs(60000);
+const QSize kScreen(1080, 2400);
+const QRect kButton(340, 1500, 400, 160);
+const QRect kBanner(190, 200, 700, 130);
+const QRect kHeading(0, 380, 1080, 200);
+const QColor kButtonColour(26, 60, 140);
+const QColor kBannerColour(20, 130, 60);
+const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const QString kProfileId = QStringLiteral("profile_5f0c2a1e_9b3d_4c7e_8a21_3d4e5f6a7b8c");
+
+// The frame rectangle that shows a screen rectangle.
+QRect inFrame(const QRect &screen, const QSize &frame)
+{
+    const double sx = double(frame.width()) / kScreen.width();
+    const double sy = double(frame.height()) / kScreen.height();
+    return QRect(qRound(screen.x() * sx), qRound(screen.y() * sy), qRound(screen.width() * sx),
+                 qRound(screen.height() * sy));
+}
+
+bool looksLike(const QImage &frame, const QRect &screenRect, const QColor &colour)
+{
+    if (frame.isNull())
+        return false;
+    const QColor seen = frame.pixelColor(inFrame(screenRect, frame.size()).topLeft() + QPoint(4, 4));
+    return std::abs(seen.red() - colour.red()) < 30 && std::abs(seen.green() - colour.green()) < 30
+        && std::abs(seen.blue() - colour.blue()) < 30;
+}
+
+QJsonObject theProfile()
+{
+    using namespace ZizoTest;
+    const QJsonObject roiHeading{{"x", 0.0}, {"y", 0.15}, {"width", 1.0}, {"height", 0.1}};
+    QJsonArray nodes{
+        node("input", "zizo.input", {{"success", "start"}}, {{"inputs", QJsonObject()}}),
+        node("start", "vision.match", {{"success", "tap"}}, {{"assetIds", QJsonArray{"start"}}, {"minScore", 0.8}}),
+        node("tap", "pointer.tap", {{"success", "level"}},
+             {{"positionFrom", QJsonObject{{"nodeId", "start"}, {"path", "data.best.center"}}}, {"pressMs", 60}}),
+        // The phone needs a moment to show the next screen: look again until it does.
+        node("level", "vision.match", {{"success", "ocr"}, {"noResult", "settle"}},
+             {{"assetIds", QJsonArray{"banner"}}, {"minScore", 0.8}}),
+        node("settle", "zizo.wait", {{"success", "level"}}, {{"durationMs", 100}}),
+        node("ocr", "vision.ocr", {{"success", "store"}},
+             {{"roi", roiHeading}, {"language", "eng"}, {"resultLevel", "textLine"}}),
+        node("store", "storage.set", {{"success", "capture"}},
+             {{"scope", "profile"},
+              {"key", "level"},
+              {"value", QJsonObject{{"source", "nodeOutput"}, {"nodeId", "ocr"}, {"path", "results.0.text"}}}}),
+        node("capture", "vision.capture", {{"success", "read"}}, {{"roi", roiHeading}}),
+        node("read", "storage.get", {{"success", "done"}}, {{"scope", "profile"}, {"key", "level"}}),
+        node("done", "zizo.return", {}, {{"status", "success"}}),
+    };
+    QJsonObject object = profile(QJsonArray{flow("main", "input", nodes)}, 2,
+                                 {{"execution", QJsonObject{{"maxDurationHours", 1}}}});
+    object.insert("id", kProfileId);
+    return object;
+}
+
+const QStringList kNodeIds{"input", "start", "tap", "level", "ocr", "store", "capture", "read", "done"};
+
+} // namespace
+
+class TestZizoDeviceRunEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    FakeAdb m_adb;
+    std::unique_ptr<FakeScrcpyPhone> m_phone;
+    std::unique_ptr<DeviceGroupManager> m_manager;
+    Device *m_device = nullptr;
+    QString m_startScreen;
+    QString m_levelScreen;
+    QString m_profilePath;
+
+    QString automationPath(const QString &relative) const
+    {
+        return QDir::cleanPath(m_root.path() + QStringLiteral("/Automation/") + relative);
+    }
+
+    void paintScreens()
+    {
+        const int font = QFontDatabase::addApplicationFont(QString::fromLatin1(kDejaVuSans));
+        QVERIFY2(font >= 0, kDejaVuSans);
+        QFont dejaVu(QFontDatabase::applicationFontFamilies(font).value(0));
+        dejaVu.setBold(true);
+
+        QImage start(kScreen, QImage::Format_RGB888);
+        start.fill(QColor(240, 240, 240));
+        QPainter painter(&start);
+        painter.fillRect(kButton, kButtonColour);
+        dejaVu.setPixelSize(90);
+        painter.setFont(dejaVu);
+        painter.setPen(Qt::white);
+        painter.drawText(kButton, Qt::AlignCenter, QStringLiteral("START"));
+        painter.end();
+        m_startScreen = m_root.filePath(QStringLiteral("start.png"));
+        QVERIFY(start.save(m_startScreen));
+
+        QImage level(kScreen, QImage::Format_RGB888);
+        level.fill(Qt::white);
+        painter.begin(&level);
+        painter.fillRect(kBanner, kBannerColour);
+        dejaVu.setPixelSize(70);
+        painter.setFont(dejaVu);
+        painter.setPen(Qt::white);
+        painter.drawText(kBanner, Qt::AlignCenter, QStringLiteral("STAGE"));
+        painter.setPen(Qt::black);
+        dejaVu.setPixelSize(120);
+        painter.setFont(dejaVu);
+        painter.drawText(kHeading, Qt::AlignCenter, QStringLiteral("LEVEL 1"));
+        painter.end();
+        m_levelScreen = m_root.filePath(QStringLiteral("level.png"));
+        QVERIFY(level.save(m_levelScreen));
+    }
+
+    // Shows a screen and waits for the decoded frame to show it.
+    QImage show(const QString &screen, const QRect &rect, const QColor &colour)
+    {
+        m_phone->send({{"screenImage", screen}});
+        QImage frame;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                frame = m_device->latestFrameImage();
+                return looksLike(frame, rect, colour);
+            },
+            kRunWaitMs);
+        return shown ? frame : QImage();
+    }
+
+    void saveTemplate(const QImage &frame, const QRect &screenRect, const QString &name)
+    {
+        QVERIFY(!frame.isNull());
+        const QString path = automationPath(QStringLiteral("match_templates/%1.png").arg(name));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(frame.copy(inFrame(screenRect, frame.size())).save(path));
+    }
+
+    // The touches since `from`: one DOWN and one UP at the button's centre.
+    void verifyOneTapOnTheButton(qsizetype from)
+    {
+        QList<DeviceTest::PhoneTouch> touches;
+        QTRY_VERIFY_WITH_TIMEOUT((touches = DeviceTest::phoneTouches(*m_phone).mid(from)).size() >= 2, kRunWaitMs);
+        QCOMPARE(touches.size(), 2);
+        const QSize frame(touches.first().width, touches.first().height);
+        const QPoint centre = inFrame(kButton, frame).center();
+        QCOMPARE(touches.at(0).action, 0);
+        QCOMPARE(touches.at(1).action, 1);
+        for (const DeviceTest::PhoneTouch &touch : touches) {
+            QVERIFY2(std::abs(touch.x - centre.x()) <= 2 && std::abs(touch.y - centre.y()) <= 2,
+                     qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(touch.x).arg(touch.y).arg(centre.x()).arg(centre.y())));
+        }
+    }
+
+    void verifyStoredAndCaptured(const QVariantMap &summary)
+    {
+        AutomationStorageConnection connection(automationStorageDatabasePath());
+        QVERIFY(ensureAutomationStorageDatabase(connection));
+        QJsonValue value;
+        bool found = false;
+        QVERIFY(readAutomationStorageValue(connection, "profile", kProfileId, QString(), "level", &value, &found));
+        QVERIFY(found);
+        QVERIFY2(value.toString().contains("LEVEL 1"), qPrintable(value.toString()));
+        const QVariantMap outputs = summary.value("nodeOutputs").toMap();
+        const QVariantMap read = outputs.value("read").toMap().value("data").toMap();
+        QVERIFY2(read.value("value").toString().contains("LEVEL 1"), qPrintable(QJsonDocument(QJsonObject::fromVariantMap(read)).toJson()));
+        const QVariantMap artifact = outputs.value("capture").toMap().value("data").toMap().value("artifact").toMap();
+        const QString capturePath = artifact.value("path").toString();
+        QVERIFY2(QFileInfo(capturePath).isFile(), qPrintable(capturePath));
+        QCOMPARE(QFileInfo(capturePath).absolutePath(), automationPath("runtime_artifacts/vision_capture"));
+        const QVariantMap metadata = artifact.value("metadata").toMap();
+        QCOMPARE(QImage(capturePath).size(), QSize(metadata.value("width").toInt(), metadata.value("height").toInt()));
+        QCOMPARE(metadata.value("frameWidth").toInt(), m_device->latestFrameImage().width());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        AppConfig::instance()->setDataRootPath(m_root.path());
+        KorvanLogging::setDiagnosticsEnabled(true);
+        QLoggingCategory::setFilterRules(QStringLiteral("korvan.automation.debug=true"));
+        paintScreens();
+        installKorvanZizoDeviceFlowRun();
+
+        m_phone = std::make_unique<FakeScrcpyPhone>(
+            m_adb, QString::fromLatin1(DeviceTest::kSerial),
+            QJsonObject{{"screenImage", m_startScreen},
+                        {"onTouch", QJsonArray{QJsonObject{
+                                        {"rect", QJsonArray{kButton.x(), kButton.y(), kButton.width(), kButton.height()}},
+                                        {"screenImage", m_levelScreen}}}}});
+        DeviceTest::addPackageList(m_adb);
+        DeviceTest::addDeviceList(m_adb);
+        m_manager = std::make_unique<DeviceGroupManager>();
+        m_device = ControllerTest::addPhone(ControllerTest::firstGroup(*m_manager),
+                                            QString::fromLatin1(DeviceTest::kSerial));
+        m_device->setShowSize(QSize(288, 640));
+        m_device->startScrcpySession();
+        QTRY_VERIFY_WITH_TIMEOUT(m_device->controller() && !m_device->latestFrameImage().isNull(), kRunWaitMs);
+
+        // Templates cut from the decoded frames of both screens.
+        saveTemplate(show(m_levelScreen, kBanner, kBannerColour), kBanner, "banner");
+        saveTemplate(show(m_startScreen, kButton, kButtonColour), kButton, "start");
+        m_profilePath = m_root.filePath(QStringLiteral("game.json"));
+        ZizoTest::writeBytes(m_profilePath, QJsonDocument(theProfile()).toJson());
+    }
+    void cleanupTestCase()
+    {
+        m_manager.reset();
+        m_phone.reset();
+        ControllerTest::settle();
+        setKorvanZizoDeviceRun(nullptr);
+        installDeviceZizoRunFunction({});
+    }
+
+    void controllerRunPlaysTheLevel()
+    {
+        QVERIFY(!show(m_startScreen, kButton, kButtonColour).isNull());
+        const QString serial = QString::fromLatin1(DeviceTest::kSerial);
+        const qsizetype touchesBefore = DeviceTest::phoneTouches(*m_phone).size();
+        KorvanZizoAutomationController controller;
+        controller.setDeviceGroupManager(m_manager.get());
+        QSignalSpy finished(&controller, &KorvanZizoAutomationController::profileRunFinished);
+        KorvanZizoRunClock clock;
+        QStringList countdowns;
+        connect(&controller, &KorvanZizoAutomationController::profileRunNodeFinished, this,
+                [&] { countdowns << clock.countdownForDevice(serial); });
+        controller.runZizoAsync(serial, m_profilePath, QStringLiteral("main"), {});
+        QVERIFY(finished.wait(kRunWaitMs));
+        const QVariantMap summary = finished.constFirst().constFirst().toMap();
+        QVERIFY2(summary.value("success").toBool(), qPrintable(summary.value("errorMessage").toString()));
+        const QStringList executed = summary.value("executedNodes").toStringList();
+        for (const QString &id : kNodeIds)
+            QVERIFY2(executed.contains(id), qPrintable(id + ": " + executed.join(',')));
+        verifyOneTapOnTheButton(touchesBefore);
+        verifyStoredAndCaptured(summary);
+        QVERIFY(!isSerialRunActive(serial));
+        QCOMPARE(clock.countdownForDevice(serial), QString());
+        QVERIFY(!countdowns.isEmpty());
+    }
+
+    // A user-interface read of a phone with a decoded frame: the serial is
+    // looked up trimmed, and a tree without usable elements is a success
+    // with no items, sized by the frame.
+    void uiReadOfAMirroredPhone()
+    {
+        const QString serial = QString::fromLatin1(DeviceTest::kSerial);
+        m_adb.on({"-s", serial, "shell", "wm", "size"}, QStringLiteral("Physical size: 1080x2400\n"));
+        KorvanZizoAutomationController controller;
+        controller.setDeviceGroupManager(m_manager.get());
+        QSignalSpy parsed(&controller, &KorvanZizoAutomationController::uiTreeParsed);
+        const QSize frame = m_device->frameSize();
+        controller.parseCurrentUiAsync(QStringLiteral("  ") + serial + QStringLiteral(" "));
+        QVERIFY(parsed.wait(kRunWaitMs));
+        const QVariantMap answer = parsed.constFirst().constFirst().toMap();
+        QVERIFY2(answer.value("success").toBool(), qPrintable(answer.value("errorMessage").toString()));
+        QCOMPARE(answer.value("deviceSerial").toString(), serial);
+        QVERIFY(answer.value("items").toList().isEmpty());
+        QVERIFY(frame.width() > 0);
+        QCOMPARE(answer.value("frameWidth").toInt(), frame.width());
+        QCOMPARE(answer.value("frameHeight").toInt(), frame.height());
+    }
+
+    // The phone's own run, as the run coordinator starts it.
+    void formalRunPlaysTheLevel()
+    {
+        QVERIFY(!show(m_startScreen, kButton, kButtonColour).isNull());
+        const qsizetype touchesBefore = DeviceTest::phoneTouches(*m_phone).size();
+        m_device->setCurrentAutomationProfile(m_profilePath, QStringLiteral("game"));
+        QSignalSpy finished(m_device, &Device::automationRunFinished);
+        QVERIFY(m_device->runCurrentAutomationProfileWithInputs({}));
+        QVERIFY(finished.wait(kRunWaitMs));
+        const QVariantMap summary = finished.constFirst().constFirst().toMap();
+        QVERIFY2(summary.value("success").toBool(), qPrintable(summary.value("errorMessage").toString()));
+        verifyOneTapOnTheButton(touchesBefore);
+        QCOMPARE(KorvanZizoRunClock().countdownForDevice(QString::fromLatin1(DeviceTest::kSerial)), QString());
+    }
+};
+
+KORVAN_GUI_TEST_MAIN(TestZizoDeviceRunEndToEnd)
+#include "tst_zizodevicerune2e.moc"
