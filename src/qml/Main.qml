@@ -288,6 +288,7 @@ ApplicationWindow {
                 id: devicesMenu
                 objectName: "devicesMenu"
                 menuGroup: barMenuGroup
+                restartAdbAvailable: true
                 onScanDevicesRequested: mainWindow.scanDevicesRequested()
                 onDeviceGroupsRequested: mainWindow.deviceGroupsRequested()
                 onRestartAdbRequested: mainWindow.restartAdbRequested()
@@ -528,6 +529,13 @@ ApplicationWindow {
     AboutDialog {
         id: aboutDialog
         objectName: "aboutDialog"
+    }
+
+    onRestartAdbRequested: adbRestartDialog.open()
+    ADBRestartDialog {
+        id: adbRestartDialog
+        objectName: "adbRestartDialog"
+        deviceGroupManager: groupManager
     }
 
     KVModalDialog {

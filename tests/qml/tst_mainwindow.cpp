@@ -326,9 +326,21 @@ private Q_SLOTS:
         clickItem(qobject_cast<QQuickItem *>(scanButton));
         QCOMPARE(scanSpy.size(), 1);
 
-        // The Devices and Tools menus stay hidden until they have entries.
-        QVERIFY(!childItem(m_window, QStringLiteral("devicesMenu"))->isVisible());
+        // The Tools menu stays hidden until it has entries; the Devices menu
+        // has the restart entry, which opens the one restart dialog.
         QVERIFY(!childItem(m_window, QStringLiteral("toolsMenu"))->isVisible());
+        QQuickItem *devicesMenu = childItem(m_window, QStringLiteral("devicesMenu"));
+        QVERIFY(devicesMenu->isVisible());
+        QVERIFY(devicesMenu->property("restartAdbAvailable").toBool());
+        QObject *restartDialog = windowObject(QStringLiteral("adbRestartDialog"));
+        QVERIFY(restartDialog);
+        QCOMPARE(restartDialog->property("deviceGroupManager").value<QObject *>(),
+                 m_window->property("deviceGroupManager").value<QObject *>());
+        QMetaObject::invokeMethod(devicesMenu, "restartAdbRequested");
+        QTRY_VERIFY(restartDialog->property("visible").toBool());
+        QVERIFY(!restartDialog->property("showResult").toBool());
+        QMetaObject::invokeMethod(restartDialog, "close");
+        QTRY_VERIFY(!restartDialog->property("visible").toBool());
 
         QQuickItem *settingsMenu = childItem(m_window, QStringLiteral("settingsMenu"));
         clickItem(settingsMenu);
