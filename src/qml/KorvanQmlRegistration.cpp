@@ -1,6 +1,8 @@
 #include "qml/KorvanQmlRegistration.h"
+#include "qml/AdbJobRunner.h"
 #include "qml/CardClock.h"
 #include "qml/CommunityStores.h"
+#include "qml/DownloadTargets.h"
 #include "qml/InterfaceSeams.h"
 #include "qml/ScreenshotFolderGuard.h"
 #include "qml/VideoFramePresenter.h"
@@ -118,6 +120,8 @@ void registerInterfaceTypes(ColorManager *colorManager)
     qmlRegisterType<PhraseCategory>(kUri, kVersionMajor, kVersionMinor, "PhraseCategory");
     qmlRegisterType<VideoFramePresenter>(kUri, kVersionMajor, kVersionMinor, "VideoFramePresenter");
     qmlRegisterType<CardClock>(kUri, kVersionMajor, kVersionMinor, "CardClock");
+    qmlRegisterType<AdbJobRunner>(kUri, kVersionMajor, kVersionMinor, "AdbJobRunner");
+    qmlRegisterType<DownloadTargets>(kUri, kVersionMajor, kVersionMinor, "DownloadTargets");
     qmlRegisterType<KorvanZizo::KorvanZizoAutomationController>(kUri, kVersionMajor, kVersionMinor,
                                                                 "KorvanZizoAutomationController");
 

@@ -318,6 +318,7 @@ ApplicationWindow {
                 menuGroup: barMenuGroup
                 deviceGroupsAvailable: true
                 scanDevicesAvailable: true
+                restartAdbAvailable: true
                 onScanDevicesRequested: mainWindow.scanDevicesRequested()
                 onDeviceGroupsRequested: mainWindow.deviceGroupsRequested()
                 onRestartAdbRequested: mainWindow.restartAdbRequested()
@@ -580,6 +581,12 @@ ApplicationWindow {
         deviceGroupManager: groupManager
     }
     onDeviceGroupsRequested: deviceGroupManagerDialog.open()
+    onRestartAdbRequested: adbRestartDialog.open()
+    ADBRestartDialog {
+        id: adbRestartDialog
+        objectName: "adbRestartDialog"
+        deviceGroupManager: groupManager
+    }
 
     KVModalDialog {
         id: legacyDialog

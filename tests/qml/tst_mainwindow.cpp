@@ -379,6 +379,20 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(groupDialog, "close");
         QTRY_VERIFY(!groupDialog->property("visible").toBool());
 
+        // The restart entry opens the one restart dialog, on the window's manager.
+        QVERIFY(devicesMenu->property("restartAdbAvailable").toBool());
+        QObject *restartDialog = windowObject(QStringLiteral("adbRestartDialog"));
+        QVERIFY(restartDialog);
+        QCOMPARE(restartDialog->property("deviceGroupManager").value<QObject *>(),
+                 m_window->property("deviceGroupManager").value<QObject *>());
+        clickItem(devicesMenu);
+        QTRY_VERIFY(devicesMenu->property("popupVisible").toBool());
+        clickItem(menuEntry(m_window, QStringLiteral("Restart ADB Server")));
+        QTRY_VERIFY(restartDialog->property("visible").toBool());
+        QVERIFY(!restartDialog->property("showResult").toBool());
+        QMetaObject::invokeMethod(restartDialog, "close");
+        QTRY_VERIFY(!restartDialog->property("visible").toBool());
+
         QQuickItem *settingsMenu = childItem(m_window, QStringLiteral("settingsMenu"));
         clickItem(settingsMenu);
         QTRY_VERIFY(settingsMenu->property("popupVisible").toBool());

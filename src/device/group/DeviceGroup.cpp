@@ -6,6 +6,7 @@
 #include "device/control/Controller.h"
 #include "device/control/GroupControlReplay.h"
 #include "device/group/DevicePoolJob.h"
+#include "device/group/GroupAdbCommand.h"
 #include "device/group/GroupSharingHost.h"
 #include "device/scrcpy/ServerParams.h"
 #include "device/session/Device.h"
@@ -775,15 +776,16 @@ void DeviceGroup::setScreenDimmed(bool dimmed)
 
 QString DeviceGroup::executeADBCommand(const QString &input)
 {
-    QString text;
-    const QList<Device *> phones = m_devices;
-    for (int i = 0; i < phones.size(); ++i) {
-        text += QStringLiteral("Device %1:\n").arg(i + 1);
-        text += QStringLiteral("--------------------------------\n");
-        text += phones.at(i)->executeADBCommand(input) + QLatin1Char('\n');
-        text += QLatin1Char('\n');
-    }
-    return text;
+    return adbRunGroupCommandLines(adbSerials(), input);
+}
+
+QStringList DeviceGroup::adbSerials() const
+{
+    QStringList serials;
+    serials.reserve(m_devices.size());
+    for (const Device *device : m_devices)
+        serials.append(device->adbConnectionSerial());
+    return serials;
 }
 
 // ---- Sharing --------------------------------------------------------------

@@ -151,6 +151,8 @@ public:
     // Runs the command lines on every phone in turn, blocking, and returns
     // their answers under one header per phone.
     Q_INVOKABLE QString executeADBCommand(const QString &input);
+    // The adb serials of the phones in row order.
+    QStringList adbSerials() const;
 
     // Sharing.
     GroupSharingHost *remoteManager() const { return m_shareController; }

@@ -582,6 +582,11 @@ void DeviceGroupManager::clearAvailableDevices()
 
 bool DeviceGroupManager::restartADBServer()
 {
+    return runADBServerRestart();
+}
+
+bool DeviceGroupManager::runADBServerRestart()
+{
     KV_DEBUG(logUi) << "Restarting ADB server...";
     const bool restarted = adbRestartServer();
     KV_DEBUG(logUi) << (restarted ? "ADB server restarted successfully" : "Failed to restart ADB server");

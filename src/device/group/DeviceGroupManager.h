@@ -107,6 +107,8 @@ public:
     Q_INVOKABLE void scanDevices();
     Q_INVOKABLE void clearAvailableDevices();
     Q_INVOKABLE bool restartADBServer();
+    // The steps of restartADBServer(): blocking, no state; callable from any thread.
+    static bool runADBServerRestart();
 
 public Q_SLOTS:
     void handleDeviceAdded(Device *device);

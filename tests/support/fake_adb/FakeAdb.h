@@ -40,6 +40,13 @@ public:
         write();
         return *this;
     }
+    // Forgets every rule; the fallback and the phones stay.
+    FakeAdb &clearRules()
+    {
+        m_rules = QJsonArray();
+        write();
+        return *this;
+    }
     FakeAdb &fallback(const QString &out, int exitCode = 0)
     {
         m_fallback = QJsonObject{{"stdout", out}, {"exitCode", exitCode}};

@@ -47,7 +47,10 @@
 //   forward --remove tcp:P                      ends the relay; fails when P is not open
 // Phone shell (files live in "phones/<serial>/storage/", which is the phone's
 // "/sdcard"; other phone paths do not exist):
-//   pull REMOTE LOCAL                           copies the file; LOCAL may be a folder
+//   pull REMOTE LOCAL                           copies the file; LOCAL may be a folder.
+//       A phone's "files" object (phone path -> text) holds files at any
+//       path, written to LOCAL as UTF-8; a path listed in its "failingPulls"
+//       fails with exit code 1
 //   shell cat PATH..., shell rm [-f] PATH...
 //   shell wm size                               the phone's "wmSize", by default
 //                                               "Physical size: 1080x2400"
@@ -561,17 +564,29 @@ QByteArray noSuchFile(const QString &tool, const QString &path)
     return QStringLiteral("%1: %2: No such file or directory\n").arg(tool, path).toUtf8();
 }
 
-Reply pullCommand(const QString &state, const QStringList &args)
+Reply pullCommand(const QString &state, const QJsonObject &phone, const QStringList &args)
 {
     if (args.size() != 2)
         return {{}, QByteArray("adb: usage: pull [-a] REMOTE... LOCAL\n"), 1};
+    const QByteArray failedStat = QStringLiteral("adb: error: failed to stat remote object '%1': No such file or directory\n")
+                                      .arg(args.at(0))
+                                      .toUtf8();
+    if (phone.value(QStringLiteral("failingPulls")).toArray().contains(args.at(0)))
+        return {{}, failedStat, 1};
+    const QJsonObject fixtures = phone.value(QStringLiteral("files")).toObject();
+    if (fixtures.contains(args.at(0))) {
+        QString target = args.at(1);
+        if (QFileInfo(target).isDir())
+            target = QDir(target).filePath(args.at(0).section(QLatin1Char('/'), -1));
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {{}, QStringLiteral("adb: error: cannot create '%1': Permission denied\n").arg(target).toUtf8(), 1};
+        file.write(fixtures.value(args.at(0)).toString().toUtf8());
+        return {QStringLiteral("%1: 1 file pulled, 0 skipped.\n").arg(args.at(0)).toUtf8(), {}, 0};
+    }
     const QString source = phoneStoragePath(state, args.at(0));
     if (source.isEmpty() || !QFileInfo(source).isFile())
-        return {{},
-                QStringLiteral("adb: error: failed to stat remote object '%1': No such file or directory\n")
-                    .arg(args.at(0))
-                    .toUtf8(),
-                1};
+        return {{}, failedStat, 1};
     QString target = args.at(1);
     if (QFileInfo(target).isDir())
         target = QDir(target).filePath(QFileInfo(source).fileName());
@@ -753,7 +768,7 @@ bool answerAsPhone(const QString &scenarioPath, const QJsonObject &scenario, con
         finishWith(forwardCommand(scenarioPath, state, phone, rest));
     if (command == QLatin1String("pull")) {
         delay("pull");
-        finishWith(pullCommand(state, rest));
+        finishWith(pullCommand(state, phone, rest));
     }
     if (command != QLatin1String("shell"))
         return false;
