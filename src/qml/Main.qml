@@ -105,22 +105,9 @@ ApplicationWindow {
         keyMappingWindow.openOverlayEntryEditor(profile, entry)
     }
 
-    // The group settings window, made at its first use once the module has it.
-    property var groupSettingsWindow: null
+    // The grid's toolbar shows the selected group, which the window edits.
     function openGroupSettings(group) {
-        if (!groupSettingsWindow) {
-            const url = InterfaceSeams.documentUrl("GroupSettingsDialog")
-            if (url.toString() === "")
-                return
-            const component = Qt.createComponent(url)
-            if (component.status !== Component.Ready) {
-                console.warn("Group settings window:", component.errorString())
-                return
-            }
-            groupSettingsWindow = component.createObject(mainWindow, { deviceGroupManager: groupManager })
-        }
-        if (groupSettingsWindow && typeof groupSettingsWindow.open === "function")
-            groupSettingsWindow.open()
+        groupSettingsWindow.open()
     }
 
     // The toolbar's Zizo run goes through the same request as the shortcut's.
@@ -573,6 +560,13 @@ ApplicationWindow {
     AboutDialog {
         id: aboutDialog
         objectName: "aboutDialog"
+    }
+
+    GroupSettingsDialog {
+        id: groupSettingsWindow
+        objectName: "groupSettingsWindow"
+        deviceGroupManager: groupManager
+        hostWindow: mainWindow
     }
 
     DeviceGroupManagerDialog {

@@ -616,6 +616,23 @@ private Q_SLOTS:
         UserSession::instance()->signOut();
     }
 
+    // The grid toolbar's settings button opens the one group settings window,
+    // on the window's manager and placed over the main window.
+    void groupSettingsFromTheToolbar()
+    {
+        QVERIFY(load());
+        QObject *settings = windowObject(QStringLiteral("groupSettingsWindow"));
+        QVERIFY(settings);
+        QCOMPARE(settings->property("deviceGroupManager").value<QObject *>(),
+                 m_window->property("deviceGroupManager").value<QObject *>());
+        QCOMPARE(settings->property("hostWindow").value<QObject *>(), static_cast<QObject *>(m_window));
+        QMetaObject::invokeMethod(m_window, "openGroupSettings",
+                                  Q_ARG(QVariant, m_window->property("deviceGroupManager")));
+        QTRY_VERIFY(settings->property("visible").toBool());
+        QMetaObject::invokeMethod(settings, "close");
+        QTRY_VERIFY(!settings->property("visible").toBool());
+    }
+
     void aboutDialog()
     {
         QVERIFY(load());
