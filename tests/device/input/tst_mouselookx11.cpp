@@ -151,14 +151,25 @@ private Q_SLOTS:
         QVERIFY(phone.open());
         QSignalSpy buttons(phone.adapter(), &QtInputAdapter::mouseLookCapturedMouseButton);
         QVERIFY(phone.start());
-        pressButton(4, true);
-        pressButton(4, false);
-        pressButton(3, true);
-        QTRY_COMPARE_WITH_TIMEOUT(buttons.size(), 1, kWaitMs);
-        QCOMPARE(buttons.at(0), (QList<QVariant>{2, true}));
-        pressButton(3, false);
-        QTRY_COMPARE_WITH_TIMEOUT(buttons.size(), 2, kWaitMs);
-        QCOMPARE(buttons.at(1), (QList<QVariant>{2, false}));
+        // The capture listens from a thread of its own and may start hearing
+        // in the middle of a click, so clicks go out until one is heard whole.
+        // The wheel step sent before each click is never reported.
+        const QList<QVariant> down{2, true};
+        const QList<QVariant> up{2, false};
+        const auto heardAWholeClick = [&] {
+            for (qsizetype i = 1; i < buttons.size(); ++i) {
+                if (buttons.at(i - 1) == down && buttons.at(i) == up)
+                    return true;
+            }
+            pressButton(4, true);
+            pressButton(4, false);
+            pressButton(3, true);
+            pressButton(3, false);
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heardAWholeClick(), kWaitMs);
+        for (const QList<QVariant> &button : std::as_const(buttons))
+            QVERIFY2(button == down || button == up, qPrintable(button.at(0).toString()));
         phone.adapter()->stopMouseLookRelativeCapture();
     }
 
