@@ -285,8 +285,10 @@ private Q_SLOTS:
     void recoveredScanAppliesTheLists()
     {
         shortLimits(300);
-        // kill-server sleeps long enough for the scenario to change under it.
-        m_adb->on({"kill-server"}, QString(), 0, {}, 800);
+        // kill-server ends only once the scenario has changed under it.
+        const QString changed = m_adb->folder() + QStringLiteral("/scenario-changed");
+        m_adb->addRule(QJsonObject{{"args", QJsonArray{"kill-server"}}, {"stdout", QString()}, {"exitCode", 0},
+                                   {"waitForFile", changed}});
         m_adb->on({"start-server"}, QString());
         m_adb->on(kDevicesL, kReply, 0, {}, 1000);
         DeviceGroupManager manager;
@@ -299,6 +301,7 @@ private Q_SLOTS:
         FakeAdb recovered;
         recovered.on({"start-server"}, QString());
         recovered.on(kDevicesL, kReply);
+        QVERIFY(QFile(changed).open(QIODevice::WriteOnly));
         waitForScan(manager);
         QCOMPARE(errors.size(), 0);
         QCOMPARE(serials(manager.availableDeviceInfos()), (QStringList{"S2", "S1", "G1"}));

@@ -841,6 +841,13 @@ int main(int argc, char **argv)
     const int delayMs = answer.value(QStringLiteral("delayMs")).toInt();
     if (delayMs > 0)
         QThread::msleep(ulong(delayMs));
+    // "waitForFile": the command ends only once the test has made that file
+    // (at most 30 s), so a test can change the scenario while it runs.
+    const QString gate = answer.value(QStringLiteral("waitForFile")).toString();
+    if (!gate.isEmpty()) {
+        for (int waited = 0; waited < 30000 && !QFileInfo::exists(gate); waited += 10)
+            QThread::msleep(10);
+    }
     if (answer.value(QStringLiteral("action")).toString() == QStringLiteral("listen"))
         listenAction(answer);
     return answer.value(QStringLiteral("exitCode")).toInt();
