@@ -402,7 +402,15 @@ private Q_SLOTS:
             executeHttpRequest(httpRequest(QStringLiteral("GET"), serverUrl(QStringLiteral("/old"))));
         QVERIFY2(result.success, qPrintable(result.error));
         QCOMPARE(result.output.value(QStringLiteral("bodyText")).toString(), QStringLiteral("moved here"));
-        QCOMPARE(m_server.requests().size(), 2);
+        // The old address, then the new one. Qt sends a request again on a
+        // fresh connection when a kept-alive one was closed under it, so a
+        // target may show twice in a row.
+        QList<QByteArray> targets;
+        for (const RecordedHttpRequest &seen : m_server.requests()) {
+            if (targets.isEmpty() || targets.last() != seen.target)
+                targets.append(seen.target);
+        }
+        QCOMPARE(targets, (QList<QByteArray>{"/old", "/new"}));
     }
 
     void droppedConnectionFails()
