@@ -37,8 +37,10 @@ KVModalDialog {
             finishRestart(!!deviceGroupManager.restartADBServer())
     }
 
-    // A restart still running from an earlier opening keeps its state.
-    onOpened: {
+    // A restart still running from an earlier opening keeps its state. Reset
+    // as the dialog starts to show, not when its opening animation ends: a
+    // quick click during the animation would otherwise lose its result.
+    onAboutToShow: {
         isRestarting = restartRunner.busy
         showResult = false
         resultMessage = ""
