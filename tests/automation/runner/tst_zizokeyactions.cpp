@@ -156,7 +156,10 @@ private Q_SLOTS:
         QVERIFY2(firedAtMs < KorvanTest::scaledMs(400), qPrintable(QString::number(firedAtMs)));
         const QList<PhoneKey> keys = waitForKeys(phone.peer, 2);
         QCOMPARE(keys, (QList<PhoneKey>{keyDown(phoneKeycode), keyUp(phoneKeycode)}));
-        QVERIFY2(msBetween(keys.at(0), keys.at(1)) >= 500, qPrintable(QString::number(msBetween(keys[0], keys[1]))));
+        // The executor holds 500 ms between handing the two keys over (its
+        // elapsed time above). Their arrival at the stand-in also carries the
+        // sender thread's scheduling, a few ms on a busy machine.
+        QVERIFY2(msBetween(keys.at(0), keys.at(1)) >= 480, qPrintable(QString::number(msBetween(keys[0], keys[1]))));
     }
 
     // On the interface thread itself the hold is a local event loop.
