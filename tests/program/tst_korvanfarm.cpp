@@ -4,6 +4,7 @@
 // picture, all with X pointer clicks.
 #include "../device/video/VideoTestFrames.h"
 #include "automation/mcp/KorvanMCPServer.h"
+#include "KorvanRun.h"
 #include "support/KorvanTestMain.h"
 #include "support/SlowMachine.h"
 #include "support/fake_adb/FakeAdb.h"
@@ -114,31 +115,6 @@ std::vector<Touch> touchesOf(const FakeScrcpyPhone &phone)
     return touches;
 }
 
-struct KorvanRun
-{
-    QProcess process;
-    QByteArray output;
-
-    explicit KorvanRun(const QString &apiBaseUrl)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KORVAN_API_BASE_URL"), apiBaseUrl);
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&process, &QProcess::readyRead, &process, [this] { output += process.readAll(); });
-        process.start(QStringLiteral(KORVAN_PROGRAM), {});
-    }
-    ~KorvanRun()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(KorvanTest::scaledMs(20000))) {
-                process.kill();
-                process.waitForFinished(5000);
-            }
-        }
-    }
-};
 
 } // namespace
 
@@ -188,6 +164,7 @@ private Q_SLOTS:
         }
 
         KorvanRun run(m_service.baseUrl());
+        run.quitAtEnd = true;
         QVERIFY2(run.process.waitForStarted(KorvanTest::scaledMs(5000)), qPrintable(run.process.errorString()));
         QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), KorvanTest::scaledMs(30000));
         QTRY_VERIFY_WITH_TIMEOUT(run.output.contains("Restored window bounds:"), KorvanTest::scaledMs(10000));

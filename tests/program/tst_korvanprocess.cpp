@@ -5,6 +5,7 @@
 #include "automation/mcp/KorvanMCPServer.h"
 #include "automation/mcp/McpAccessToken.h"
 #include "platform/ProcessTable.h"
+#include "KorvanRun.h"
 #include "support/KorvanTestMain.h"
 #include "support/SlowMachine.h"
 #include "support/fake_adb/FakeAdb.h"
@@ -70,35 +71,6 @@ bool askedToKillAdbServer(const FakeAdb &adb)
     return adb.calls().contains(QStringList{QStringLiteral("kill-server")});
 }
 
-// One run of the program; its output is collected as it comes.
-struct KorvanRun
-{
-    QProcess process;
-    QByteArray output;
-
-    explicit KorvanRun(const QString &apiBaseUrl)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KORVAN_API_BASE_URL"), apiBaseUrl);
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&process, &QProcess::readyRead, &process, [this] { output += process.readAll(); });
-        process.start(QStringLiteral(KORVAN_PROGRAM), {});
-    }
-    ~KorvanRun()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    // Asks the program to quit as the system does at log-out.
-    bool terminate()
-    {
-        process.terminate();
-        return process.waitForFinished(KorvanTest::scaledMs(30000));
-    }
-};
 
 } // namespace
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "support/SlowMachine.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QObject>
+#include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
+#include <QtCore/QString>
+
+// One run of the program (KORVAN_PROGRAM) against the stand-in web service;
+// its output is collected as it comes.
+struct KorvanRun
+{
+    QProcess process;
+    QByteArray output;
+    // At the end of the run: quit as at log-out (falling back to a kill), so
+    // the program stops its phones itself; otherwise it is killed.
+    bool quitAtEnd = false;
+
+    explicit KorvanRun(const QString &apiBaseUrl)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KORVAN_API_BASE_URL"), apiBaseUrl);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyRead, &process, [this] { output += process.readAll(); });
+        process.start(QStringLiteral(KORVAN_PROGRAM), {});
+    }
+    ~KorvanRun()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        if (quitAtEnd) {
+            process.terminate();
+            if (process.waitForFinished(KorvanTest::scaledMs(20000)))
+                return;
+        }
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    KorvanRun(const KorvanRun &) = delete;
+    KorvanRun &operator=(const KorvanRun &) = delete;
+
+    // Asks the program to quit as the system does at log-out.
+    bool terminate()
+    {
+        process.terminate();
+        return process.waitForFinished(KorvanTest::scaledMs(30000));
+    }
+};
