@@ -8,6 +8,10 @@
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QString>
 
+// How long the program may take from its start to its MCP server listening:
+// a debug build compiling its interface on a busy machine takes tens of seconds.
+constexpr int kStartMs = 60000;
+
 // One run of the program (KORVAN_PROGRAM) against the stand-in web service;
 // its output is collected as it comes.
 struct KorvanRun

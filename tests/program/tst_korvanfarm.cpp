@@ -127,7 +127,9 @@ private Q_SLOTS:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X server (the test runs under xvfb-run)");
-        QVERIFY2(!mcpPortAnswers(), "the MCP port is taken: another Korvan is running");
+        QVERIFY2(!mcpPortAnswers(),
+                 qPrintable(QStringLiteral("port %1 is taken (another Korvan is running?); this test needs it free")
+                                .arg(kMcpPort)));
         QVERIFY(m_service.listen());
     }
 
@@ -166,7 +168,7 @@ private Q_SLOTS:
         KorvanRun run(m_service.baseUrl());
         run.quitAtEnd = true;
         QVERIFY2(run.process.waitForStarted(KorvanTest::scaledMs(5000)), qPrintable(run.process.errorString()));
-        QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), KorvanTest::scaledMs(30000));
+        QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), KorvanTest::scaledMs(kStartMs));
         QTRY_VERIFY_WITH_TIMEOUT(run.output.contains("Restored window bounds:"), KorvanTest::scaledMs(10000));
 
         // Devices > Scan Devices: the dialog's backdrop darkens the drawer.

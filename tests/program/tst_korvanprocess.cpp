@@ -104,7 +104,7 @@ private Q_SLOTS:
         const qsizetype requestsBefore = m_service.requests().size();
         KorvanRun run(m_service.baseUrl());
         QVERIFY2(run.process.waitForStarted(KorvanTest::scaledMs(5000)), qPrintable(run.process.errorString()));
-        QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), KorvanTest::scaledMs(30000));
+        QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), KorvanTest::scaledMs(kStartMs));
 
         // The update window asks once, the main window once more when it loads.
         QTRY_COMPARE_WITH_TIMEOUT(m_service.requests().size(), requestsBefore + 2, KorvanTest::scaledMs(10000));
@@ -156,7 +156,7 @@ private Q_SLOTS:
         }
         KorvanRun run(m_service.baseUrl());
         QVERIFY(run.process.waitForStarted(KorvanTest::scaledMs(5000)));
-        QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), KorvanTest::scaledMs(30000));
+        QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), KorvanTest::scaledMs(kStartMs));
         QTRY_VERIFY_WITH_TIMEOUT(run.output.contains("Restored window bounds:"), KorvanTest::scaledMs(10000));
         QVERIFY(run.terminate());
         QSettings settings(QStringLiteral("Korvan-Veviv"), QStringLiteral("Application"));
@@ -185,7 +185,7 @@ private Q_SLOTS:
 
         KorvanRun run(m_service.baseUrl());
         QVERIFY2(run.process.waitForStarted(KorvanTest::scaledMs(5000)), qPrintable(run.process.errorString()));
-        QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), KorvanTest::scaledMs(30000));
+        QTRY_VERIFY2_WITH_TIMEOUT(mcpPortAnswers(), run.output.constData(), KorvanTest::scaledMs(kStartMs));
         QJsonObject listed;
         QTRY_VERIFY2_WITH_TIMEOUT((listed = askGroupList()).value("success").toBool(),
                                   QJsonDocument(listed).toJson().constData(), KorvanTest::scaledMs(30000));

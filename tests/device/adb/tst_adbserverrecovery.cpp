@@ -233,7 +233,12 @@ private Q_SLOTS:
                              QRegularExpression("^ADB restart: graceful stop failed: \".* command timed out after 0 seconds\"$"));
         QVERIFY(adbRestartServer(port));
         QVERIFY(listener.process().waitForFinished(5000));
-        QCOMPARE(adb.calls(), Calls({{"kill-server"}, {"start-server"}, {"devices", "-l"}}));
+        // The stop was tried (the warning above says it timed out); a loaded
+        // machine may end the hung stand-in before it has logged its call.
+        Calls calls = adb.calls();
+        if (!calls.isEmpty() && calls.first() == QStringList{"kill-server"})
+            calls.removeFirst();
+        QCOMPARE(calls, Calls({{"start-server"}, {"devices", "-l"}}));
     }
 
     void restartRefusedForACustomEndpoint()

@@ -301,6 +301,10 @@ private Q_SLOTS:
         FakeAdb recovered;
         recovered.on({"start-server"}, QString());
         recovered.on(kDevicesL, kReply);
+        // The recovered server answers at once; the short limit only had to
+        // make the first query time out, and a loaded machine may take longer
+        // than that just to start the stand-in.
+        setAdbTimeLimits(m_defaultLimits);
         QVERIFY(QFile(changed).open(QIODevice::WriteOnly));
         waitForScan(manager);
         QCOMPARE(errors.size(), 0);
