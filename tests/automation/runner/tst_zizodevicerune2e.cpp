@@ -224,6 +224,9 @@ private Q_SLOTS:
         DeviceTest::addPackageList(m_adb);
         DeviceTest::addDeviceList(m_adb);
         m_manager = std::make_unique<DeviceGroupManager>();
+        // A small stream keeps every template match cheap: OpenCV's match
+        // over a full-size frame takes seconds of CPU on a busy machine.
+        ControllerTest::firstGroup(*m_manager)->setMaxSize(640);
         m_device = ControllerTest::addPhone(ControllerTest::firstGroup(*m_manager),
                                             QString::fromLatin1(DeviceTest::kSerial));
         m_device->setShowSize(QSize(288, 640));
