@@ -25,6 +25,37 @@ namespace {
 
 const Yuv kQuadrants[4] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {235, 128, 128}};
 
+// A card 240 x 420 on the phone in a real window; `cardSettings` adds
+// property settings to the card's declaration.
+struct ShownCard
+{
+    QQuickWindow window;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> object;
+    QQuickItem *card = nullptr;
+    QString error;
+
+    bool show(Device &device, const QByteArray &cardSettings = {})
+    {
+        window.resize(260, 440);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Korvan\nDeviceView { width: 240; height: 420; " + cardSettings + " }",
+                          QUrl(QStringLiteral("qrc:/endtoend.qml")));
+        object.reset(component.beginCreate(engine.rootContext()));
+        if (!object) {
+            error = component.errorString();
+            return false;
+        }
+        card = qobject_cast<QQuickItem *>(object.get());
+        card->setParentItem(window.contentItem());
+        card->setProperty("device", QVariant::fromValue<QObject *>(&device));
+        component.completeCreate();
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
+
 } // namespace
 
 class TestDeviceViewEndToEnd : public QObject
@@ -63,21 +94,10 @@ void TestDeviceViewEndToEnd::placeholderStartsMirroringAndPictureShows()
         yuv.append(QJsonArray{q.y, q.u, q.v});
     session.phone.setBehaviour({{"picture", "quadrants"}, {"yuv", yuv}});
 
-    QQuickWindow window;
-    window.resize(260, 440);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Korvan\nDeviceView { width: 240; height: 420 }",
-                      QUrl(QStringLiteral("qrc:/endtoend.qml")));
-    std::unique_ptr<QObject> object(component.beginCreate(engine.rootContext()));
-    QVERIFY2(object, qPrintable(component.errorString()));
-    auto *card = qobject_cast<QQuickItem *>(object.get());
-    card->setParentItem(window.contentItem());
-    card->setProperty("device", QVariant::fromValue<QObject *>(&session.device));
-    component.completeCreate();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ShownCard shown;
+    QVERIFY2(shown.show(session.device), qPrintable(shown.error));
+    QQuickItem *card = shown.card;
+    QQuickWindow &window = shown.window;
 
     auto *start = card->findChild<QQuickItem *>(QStringLiteral("startMirroringOverlay"));
     auto *renderer = card->findChild<QQuickItem *>(QStringLiteral("videoRenderer"));
@@ -118,23 +138,11 @@ void TestDeviceViewEndToEnd::bigViewRestartsWithTheCardsValues()
     AppConfig::instance()->setAppSetting(QStringLiteral("bigScreenUseWindowMode"), QStringLiteral("true"));
     DeviceTest::PhoneSession session;
 
-    QQuickWindow window;
-    window.resize(260, 440);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Korvan\n"
-                      "DeviceView { width: 240; height: 420; useIndependentLayoutConfig: true;"
-                      " bigMaxSizeOverride: 1024; smallMaxSizeOverride: 480 }",
-                      QUrl(QStringLiteral("qrc:/endtoendbig.qml")));
-    std::unique_ptr<QObject> object(component.beginCreate(engine.rootContext()));
-    QVERIFY2(object, qPrintable(component.errorString()));
-    auto *card = qobject_cast<QQuickItem *>(object.get());
-    card->setParentItem(window.contentItem());
-    card->setProperty("device", QVariant::fromValue<QObject *>(&session.device));
-    component.completeCreate();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ShownCard shown;
+    QVERIFY2(shown.show(session.device, "useIndependentLayoutConfig: true; bigMaxSizeOverride: 1024;"
+                                        " smallMaxSizeOverride: 480"),
+             qPrintable(shown.error));
+    QQuickItem *card = shown.card;
     QVERIFY(!session.device.running());
 
     const auto maxSizeOfStart = [&session](qsizetype index) {
