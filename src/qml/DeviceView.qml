@@ -229,6 +229,241 @@ Rectangle {
             CardRules.clearShortcutTarget(shortcutTargetTracker, root)
     }
 
+    // ---- Title bar, swap dialog and the big-view openers
+
+    // The card's big-screen window once created; reused for every opening.
+    property var bigScreenWindowObject: null
+    // The window is created by name at run time: a static reference would
+    // make this card and the card inside the window a type cycle.
+    property string bigScreenWindowModule: "Korvan"
+    property string bigScreenWindowTypeName: "BigScreenWindow"
+    // The full-screen view's declaration, loaded by `fullScreenViewLoader`.
+    property Component fullScreenViewComponent: defaultFullScreenViewComponent
+    readonly property var fullScreenView: fullScreenViewLoader.item
+    // The control column draws the title bar's tool tips inside big views.
+    readonly property var headerToolTipHost: embeddedBigMode && typeof controlButtons !== "undefined"
+                                             ? controlButtons : null
+
+    function openSwapPositionDialog() {
+        if (!device || !reorderModel || !CardRules.offers(reorderModel, "swapDevice"))
+            return
+        if (groupDeviceCount <= 1 || modelIndex < 0)
+            return
+        swapPositionDialog.openFor(modelIndex)
+    }
+
+    // The title bar's choosers, by kind: "automation", "keyMapping", "macro".
+    function openProfilePicker(kind) {
+        let picker = null
+        let opener = "open"
+        if (kind === "automation") {
+            picker = typeof automationProfilePicker !== "undefined" ? automationProfilePicker : null
+            opener = "openPicker"
+        } else if (kind === "keyMapping") {
+            picker = typeof keyMappingProfilePicker !== "undefined" ? keyMappingProfilePicker : null
+        } else if (kind === "macro") {
+            picker = typeof macroProfilePicker !== "undefined" ? macroProfilePicker : null
+        }
+        if (CardRules.offers(picker, opener))
+            picker[opener]()
+    }
+
+    function bigViewOverrides() {
+        return {
+            sourceView: root,
+            useIndependentLayoutConfig: useIndependentLayoutConfig,
+            bigViewWidthOverride: bigViewWidthOverride,
+            bigMaxSizeOverride: effectiveBigMaxSizeOverride(),
+            bigMaxFpsOverride: effectiveBigMaxFpsOverride(),
+            bigBitRateOverride: effectiveBigBitRateOverride(),
+            isFirstDevice: isFirstDevice
+        }
+    }
+
+    function revertBigViewFlag() {
+        device.setIsBigView(false)
+        applySmallViewOverrides()
+    }
+
+    function fullScreenViewShows() {
+        return fullScreenViewLoader.item !== null && fullScreenViewLoader.item.visible === true
+    }
+
+    function openBigScreenView() {
+        if (!device)
+            return
+        const windowMode = AppConfig.getAppSetting("bigScreenUseWindowMode", "false") === "true"
+        // Without an embedded host the press changes nothing: no flag set and
+        // cleared again, so the phone's mirroring is not interrupted.
+        if (!windowMode && !CardRules.offers(phoneScreenGrid, "openEmbeddedBigView"))
+            return
+        if (fullScreenViewShows())
+            fullScreenViewLoader.item.exitFullscreen()
+        applyBigViewOverrides()
+        device.setIsBigView(true)
+        if (windowMode) {
+            const window = ensureBigScreenWindow()
+            if (!window) {
+                revertBigViewFlag()
+                return
+            }
+            updateBigScreenWindowContext(window)
+            window.showForBigScreen()
+            return
+        }
+        if (!phoneScreenGrid.openEmbeddedBigView(device, bigViewOverrides()))
+            revertBigViewFlag()
+    }
+
+    function ensureBigScreenWindow() {
+        if (bigScreenWindowObject)
+            return bigScreenWindowObject
+        const component = Qt.createComponent(bigScreenWindowModule, bigScreenWindowTypeName,
+                                             Component.PreferSynchronous, root)
+        if (component.status !== Component.Ready) {
+            console.warn("Big-screen window unavailable:", component.errorString())
+            return null
+        }
+        const window = component.createObject(root)
+        if (!window) {
+            console.warn("Big-screen window could not be created:", component.errorString())
+            return null
+        }
+        bigScreenWindowObject = window
+        return window
+    }
+
+    function updateBigScreenWindowContext(bigScreenWindow) {
+        if (!bigScreenWindow)
+            return
+        bigScreenWindow.device = device
+        bigScreenWindow.deviceGroupManager = deviceGroupManager
+        bigScreenWindow.controlGroup = controlGroup
+        bigScreenWindow.shortcutTargetTracker = shortcutTargetTracker
+        bigScreenWindow.openOverlayMappingEditor = openOverlayMappingEditor
+        bigScreenWindow.transferDialogHost = transferDialogHost
+        bigScreenWindow.hostWindow = Window.window
+        bigScreenWindow.sourceView = root
+        bigScreenWindow.isFirstDevice = isFirstDevice
+        bigScreenWindow.aspectRatio = aspectRatio
+        bigScreenWindow.showControlButtons = showControlButtons
+        bigScreenWindow.useIndependentLayoutConfig = useIndependentLayoutConfig
+        bigScreenWindow.controlButtonsWidth = controlButtonsWidth
+        bigScreenWindow.isLandscape = effectiveLandscape
+        bigScreenWindow.bigViewWidth = bigViewWidthOverride
+        bigScreenWindow.bigMaxSize = effectiveBigMaxSizeOverride()
+        bigScreenWindow.bigMaxFps = effectiveBigMaxFpsOverride()
+        bigScreenWindow.bigBitRate = effectiveBigBitRateOverride()
+        bigScreenWindow.beforeExitBigViewHandler = applySmallViewOverrides
+    }
+
+    function openFullScreenView() {
+        // The card of a big view never opens a full-screen view.
+        if (!device || embeddedBigMode)
+            return
+        applyBigViewOverrides()
+        device.setIsBigView(true)
+        if (!fullScreenViewLoader.active)
+            fullScreenViewLoader.active = true
+        const view = fullScreenViewLoader.item
+        if (!view) {
+            // Nothing would show the phone: hand it back to its card.
+            console.warn("Full-screen view could not be created:",
+                         fullScreenViewComponent ? fullScreenViewComponent.errorString() : "no component")
+            fullScreenViewLoader.active = false
+            revertBigViewFlag()
+            return
+        }
+        view.showFullScreen()
+        view.raise()
+        view.requestActivate()
+    }
+
+    function toggleFullScreenViewShortcut() {
+        if (!device)
+            return
+        if (fullScreenViewShows()) {
+            fullScreenViewLoader.item.exitFullscreen()
+            return
+        }
+        openFullScreenView()
+    }
+
+    // Runs on the turn after the view turned invisible, never inside its own
+    // signal handler; a view shown again meanwhile stays.
+    function releaseHiddenFullScreenView() {
+        if (fullScreenViewLoader.item && !fullScreenViewLoader.item.visible)
+            fullScreenViewLoader.active = false
+    }
+
+    Component {
+        id: defaultFullScreenViewComponent
+        FullScreenDeviceView {
+            device: root.device
+            deviceGroupManager: root.deviceGroupManager
+            controlGroup: root.controlGroup
+            shortcutTargetTracker: root.shortcutTargetTracker
+            openOverlayMappingEditor: root.openOverlayMappingEditor
+            transferDialogHost: root.transferDialogHost
+            hostWindow: root.Window.window
+            isFirstDevice: root.isFirstDevice
+            aspectRatio: root.aspectRatio
+            showControlButtons: root.showControlButtons
+            useIndependentLayoutConfig: root.useIndependentLayoutConfig
+            isLandscapeOverride: root.isLandscapeOverride
+            bigViewWidthOverride: root.bigViewWidthOverride
+            bigMaxSizeOverride: root.bigMaxSizeOverride
+            bigMaxFpsOverride: root.bigMaxFpsOverride
+            bigBitRateOverride: root.bigBitRateOverride
+            beforeExitBigViewHandler: root.applySmallViewOverrides
+            fullscreenShortcutSequence: root.shortcutTargetTracker
+                                        && root.shortcutTargetTracker.shortcutToggleFullscreen !== undefined
+                                        ? String(root.shortcutTargetTracker.shortcutToggleFullscreen) : ""
+        }
+    }
+
+    Loader {
+        id: fullScreenViewLoader
+        objectName: "fullScreenViewLoader"
+        active: false
+        asynchronous: false
+        sourceComponent: root.fullScreenViewComponent
+    }
+
+    Connections {
+        target: fullScreenViewLoader.item
+        ignoreUnknownSignals: true
+        function onVisibleChanged() {
+            const view = fullScreenViewLoader.item
+            if (!view)
+                return
+            if (CardRules.offers(root.shortcutTargetTracker, "updateCurrentShortcutFullScreenWindow"))
+                root.shortcutTargetTracker.updateCurrentShortcutFullScreenWindow(view, view.visible)
+            if (!view.visible)
+                Qt.callLater(root.releaseHiddenFullScreenView)
+        }
+    }
+
+    SwapPositionDialog {
+        id: swapPositionDialog
+        objectName: "swapPositionDialog"
+        card: root
+    }
+
+    Component {
+        id: headerSectionComponent
+        DeviceHeaderSection {
+            card: root
+        }
+    }
+
+    // The title bar fills the header slot of the content column.
+    Binding {
+        target: headerSlot
+        property: "sourceComponent"
+        value: headerSectionComponent
+    }
+
     Component {
         id: inputAreaComponent
         DeviceInputArea {

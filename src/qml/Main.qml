@@ -60,7 +60,7 @@ ApplicationWindow {
             runAutomation: mainWindow.runGroupAutomation
         }
     }
-    property Component embeddedBigViewOverlayComponent: null
+    property Component embeddedBigViewOverlayComponent: Component { EmbeddedBigViewOverlay {} }
     // The key-mapping window once it exists: `openOverlayEntryEditor(profile, entry)`.
     property var keyMappingWindow: null
 

@@ -179,9 +179,14 @@ Item {
             compare(card.videoInset, 1)
             card.embeddedBigMode = true
             compare(card.videoInset, 0)
+            const header = findChild(card, "headerSection")
+            // The card's own title bar, then the empty slot's fallbacks, then a stand-in bar.
+            verify(header.item)
+            compare(card.headerIndexTapWidth, header.item.indexTapWidth)
+            compare(card.headerDragWidth, header.item.dragAreaWidth)
+            header.sourceComponent = null
             compare(card.headerIndexTapWidth, 28)
             compare(card.headerDragWidth, 92)
-            const header = findChild(card, "headerSection")
             header.sourceComponent = headerComponent
             compare(card.headerIndexTapWidth, 30)
             compare(card.headerDragWidth, 70)

@@ -176,6 +176,9 @@ public Q_SLOTS:
         qmlRegisterSingletonInstance("KorvanTest", 1, 0, "TestSupport", &m_support);
         qmlRegisterType<TestPhone>("KorvanTest", 1, 0, "TestPhone");
         qmlRegisterType<ManualCardClock>("KorvanTest", 1, 0, "ManualCardClock");
+        // A recording big-screen window that a card creates by name.
+        qmlRegisterType(QUrl::fromLocalFile(QStringLiteral(QUICK_TEST_SOURCE_DIR "/BigScreenWindowDouble.qml")),
+                        "KorvanTest", 1, 0, "BigScreenWindowDouble");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
