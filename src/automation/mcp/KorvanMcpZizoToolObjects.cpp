@@ -2,7 +2,6 @@
 
 #include "automation/KorvanZizoAssetNameRules.h"
 #include "automation/vision/KorvanZizoModelAsset.h"
-#include "device/group/DeviceGroup.h"
 #include "device/group/DeviceGroupManager.h"
 #include "device/session/Device.h"
 #include "automation/vision/KorvanZizoRatioPixels.h"
@@ -12,7 +11,6 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QBuffer>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QSet>
 #include <QtGui/QImage>
 
 #include <algorithm>
@@ -99,20 +97,9 @@ QString sanitizedFileBaseName(const QString &name)
 
 QList<Device *> allKnownDevices(DeviceGroupManager *manager)
 {
-    QList<Device *> devices;
     if (!manager)
-        return devices;
-    QSet<Device *> seen;
-    for (DeviceGroup *group : manager->deviceGroups()) {
-        if (!group)
-            continue;
-        for (Device *device : group->devices()) {
-            if (device && !seen.contains(device)) {
-                seen.insert(device);
-                devices.append(device);
-            }
-        }
-    }
+        return {};
+    QList<Device *> devices = manager->allGroupDevices();
     std::stable_sort(devices.begin(), devices.end(), [](const Device *a, const Device *b) {
         return a->adbConnectionSerial() < b->adbConnectionSerial();
     });

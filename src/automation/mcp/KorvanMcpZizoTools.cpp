@@ -169,6 +169,9 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
     };
     const auto success = &mcpSuccessToolResult;
     const auto bare = &mcpToolResultWithBareError;
+    const Property reason{"reason", string("Short reason the client will report to the user after creation.")};
+    const Property consent{"userConsentConfirmed",
+                           boolean("Must be true only after the user has been told this creates a fixed ROI and agreed.")};
     const QJsonObject profileSchemaValidate = mcpZizoProfileSchema(QStringLiteral("Complete Korvan Automation Profile object."));
     const QJsonObject profileSchemaSave =
         mcpZizoProfileSchema(QStringLiteral("Complete Korvan Automation Profile object to save."));
@@ -219,7 +222,7 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
          schemaOf({{"deviceSerial", mcpStringSchema(kSerialDescription)},
                           {"name", string("Template asset name. Must follow Korvan configuration name rules.")},
                           {"roi", mcpScreenRectSchema(QStringLiteral("Screen-ratio crop rect used to create the template."))},
-                          {"reason", string("Short reason the client will report to the user after creation.")}},
+                          reason},
                          {"deviceSerial", "name", "roi"}),
          false, false, false, {}},
         {"zizo.asset.create_ocr_region_from_current_screen",
@@ -228,9 +231,7 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
          schemaOf({{"deviceSerial", mcpStringSchema(kSerialDescription)},
                           {"name", string("OCR region asset name. Must follow Korvan configuration name rules.")},
                           {"roi", mcpScreenRectSchema(QStringLiteral("Screen-ratio OCR region to save."))},
-                          {"reason", string("Short reason the client will report to the user after creation.")},
-                          {"userConsentConfirmed", boolean("Must be true only after the user has been told this creates "
-                                                           "a fixed ROI and agreed.")}},
+                          reason, consent},
                          {"deviceSerial", "name", "roi", "userConsentConfirmed"}),
          false, false, false, {}},
         {"zizo.asset.create_template_and_ocr_region_from_current_screen",
@@ -239,9 +240,7 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
          schemaOf({{"deviceSerial", mcpStringSchema(kSerialDescription)},
                           {"name", string("Base asset name. Must follow Korvan configuration name rules.")},
                           {"roi", mcpScreenRectSchema(QStringLiteral("Screen-ratio crop/region rect."))},
-                          {"reason", string("Short reason the client will report to the user after creation.")},
-                          {"userConsentConfirmed", boolean("Must be true only after the user has been told this creates "
-                                                           "a fixed ROI and agreed.")}},
+                          reason, consent},
                          {"deviceSerial", "name", "roi", "userConsentConfirmed"}),
          false, false, false, {}},
         {"zizo.context.list_devices",
