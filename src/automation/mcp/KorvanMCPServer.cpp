@@ -3,10 +3,12 @@
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
 #include "automation/mcp/KorvanMcpActivityMonitor.h"
+#include "automation/mcp/KorvanMcpAutomationTools.h"
 #include "automation/mcp/KorvanMcpClientConnector.h"
 #include "automation/mcp/KorvanMcpDeviceTools.h"
 #include "automation/mcp/KorvanMcpHttpTransport.h"
 #include "automation/mcp/KorvanMcpJsonRpcDispatcher.h"
+#include "automation/mcp/KorvanMcpZizoTools.h"
 #include "automation/mcp/McpAccessToken.h"
 #include "automation/mcp/McpSetupEntries.h"
 
@@ -95,6 +97,8 @@ KorvanMCPServer::KorvanMCPServer(QObject *parent)
     m_deviceTools->registerTools(m_toolRegistry);
     // 2. Device action tools.
     // 3. Automation tools.
+    m_automationTools = std::make_unique<KorvanMcpAutomationTools>(toolContext());
+    m_automationTools->registerTools(m_toolRegistry);
     // 4. Device settings tools.
     // 5. Input profile tools.
     // 6. Key mapping tools.
@@ -102,7 +106,9 @@ KorvanMCPServer::KorvanMCPServer(QObject *parent)
     // 8. Device network tools.
     // 9. Group sharing tools.
     // 10. Help tools.
-    // 11. Zizo tools.
+    // 11. Zizo tools (the registry lists them last whatever their line here).
+    m_zizoTools = std::make_unique<KorvanMcpZizoTools>(toolContext());
+    m_zizoTools->registerTools(m_toolRegistry);
 
     m_activityMonitor = new KorvanMcpActivityMonitor(this);
     connect(m_activityMonitor, &KorvanMcpActivityMonitor::callFinished, this,

@@ -13,10 +13,12 @@
 namespace KorvanZizo {
 
 class KorvanMcpActivityMonitor;
+class KorvanMcpAutomationTools;
 class KorvanMcpClientConnector;
 class KorvanMcpDeviceTools;
 class KorvanMcpHttpTransport;
 class KorvanMcpJsonRpcDispatcher;
+class KorvanMcpZizoTools;
 
 // The program's Model Context Protocol server: JSON-RPC over HTTP on
 // 127.0.0.1 with a bearer token, the tool table, the activity monitor, and
@@ -93,6 +95,8 @@ private:
     KorvanMcpActivityMonitor *m_activityMonitor = nullptr;
     KorvanMcpClientConnector *m_clientConnector = nullptr;
     std::unique_ptr<KorvanMcpDeviceTools> m_deviceTools;
+    std::unique_ptr<KorvanMcpAutomationTools> m_automationTools;
+    std::unique_ptr<KorvanMcpZizoTools> m_zizoTools;
     QString m_tokenFilePath;
     QString m_currentAccessToken;
     QString m_listenError;

@@ -30,6 +30,8 @@ struct KorvanMcpToolDefinition
     bool destructiveHint = false;
     bool idempotentHint = false;
     std::function<KorvanMcpToolOutcome(const QJsonObject &arguments)> handler;
+    // Set by the registry for a tool registered inside a trailing set.
+    bool listedLast = false;
 };
 
 } // namespace KorvanZizo

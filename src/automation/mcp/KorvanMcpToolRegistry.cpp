@@ -20,6 +20,7 @@ void KorvanMcpToolRegistry::registerTool(KorvanMcpToolDefinition definition)
         qCWarning(logAutomation) << "Duplicate MCP tool registration ignored" << definition.name;
         return;
     }
+    definition.listedLast = m_registeringTrailing;
     m_tools.append(std::move(definition));
 }
 
@@ -35,7 +36,7 @@ const KorvanMcpToolDefinition *KorvanMcpToolRegistry::findTool(const QString &na
 QJsonArray KorvanMcpToolRegistry::listToolsJson() const
 {
     QJsonArray tools;
-    for (const KorvanMcpToolDefinition &tool : m_tools) {
+    const auto append = [&tools](const KorvanMcpToolDefinition &tool) {
         tools.append(QJsonObject{
             {QStringLiteral("name"), tool.name},
             {QStringLiteral("description"), tool.description},
@@ -48,6 +49,12 @@ QJsonArray KorvanMcpToolRegistry::listToolsJson() const
                  {QStringLiteral("openWorldHint"), false},
              }},
         });
+    };
+    for (const bool trailing : {false, true}) {
+        for (const KorvanMcpToolDefinition &tool : m_tools) {
+            if (tool.listedLast == trailing)
+                append(tool);
+        }
     }
     return tools;
 }

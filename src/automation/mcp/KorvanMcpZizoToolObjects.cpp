@@ -1,12 +1,19 @@
 #include "automation/mcp/KorvanMcpZizoToolObjects.h"
 
+#include "automation/KorvanZizoAssetNameRules.h"
 #include "automation/vision/KorvanZizoModelAsset.h"
+#include "device/group/DeviceGroupManager.h"
+#include "device/session/Device.h"
 #include "automation/vision/KorvanZizoRatioPixels.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
+#include <QtCore/QBuffer>
 #include <QtCore/QJsonDocument>
+#include <QtGui/QImage>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -50,6 +57,65 @@ QJsonObject readJsonObjectFile(const QString &path, QString *errorMessage)
 QJsonObject sizeObject(const QSize &size)
 {
     return {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}};
+}
+
+int pngImageBound(int maxDimension)
+{
+    return maxDimension <= 0 ? 960 : std::clamp(maxDimension, 64, 1920);
+}
+
+QJsonObject pngImageObject(const QImage &image, int maxDimension)
+{
+    const int bound = pngImageBound(maxDimension);
+    QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    if (!rgb.isNull() && (rgb.width() > bound || rgb.height() > bound))
+        rgb = rgb.scaled(bound, bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray png;
+    if (!rgb.isNull()) {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        rgb.save(&buffer, "PNG");
+    }
+    return {{QStringLiteral("mimeType"), QStringLiteral("image/png")},
+            {QStringLiteral("encoding"), QStringLiteral("base64")},
+            {QStringLiteral("width"), rgb.width()},
+            {QStringLiteral("height"), rgb.height()},
+            {QStringLiteral("base64"), QString::fromLatin1(png.toBase64())}};
+}
+
+QString sanitizedFileBaseName(const QString &name)
+{
+    QString result;
+    for (const char32_t codePoint : name.trimmed().toUcs4()) {
+        if (KorvanZizoAssetNameRules::isPlainNameCodePoint(codePoint))
+            result += QString::fromUcs4(&codePoint, 1);
+        else
+            result += QLatin1Char('_');
+    }
+    return result.isEmpty() ? QStringLiteral("profile") : result;
+}
+
+QList<Device *> allKnownDevices(DeviceGroupManager *manager)
+{
+    if (!manager)
+        return {};
+    QList<Device *> devices = manager->allGroupDevices();
+    std::stable_sort(devices.begin(), devices.end(), [](const Device *a, const Device *b) {
+        return a->adbConnectionSerial() < b->adbConnectionSerial();
+    });
+    return devices;
+}
+
+Device *findDeviceBySerial(DeviceGroupManager *manager, const QString &serial)
+{
+    const QString wanted = serial.trimmed();
+    if (wanted.isEmpty())
+        return nullptr;
+    for (Device *device : allKnownDevices(manager)) {
+        if (device->adbConnectionSerial() == wanted)
+            return device;
+    }
+    return nullptr;
 }
 
 QJsonObject pixelRectObject(const QRect &rect)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QList>
 #include <QtCore/QPoint>
 #include <QtCore/QRect>
 #include <QtCore/QRectF>
@@ -9,6 +10,10 @@
 
 // JSON pieces shared by the Zizo flow tools: failure objects, sizes and
 // rectangles in frame pixels and in frame ratios, and model descriptions.
+class Device;
+class DeviceGroupManager;
+class QImage;
+
 namespace KorvanZizo {
 
 struct KorvanZizoModelAsset;
@@ -19,6 +24,22 @@ QJsonObject mcpDeviceFailureObject(const QString &deviceSerial, const QString &e
 // reason on failure.
 QJsonObject readJsonObjectFile(const QString &path, QString *errorMessage = nullptr);
 QJsonObject sizeObject(const QSize &size);
+// {"mimeType", "encoding", "width", "height", "base64"}: the image as 24-bit
+// RGB PNG, scaled down smoothly to fit a square of the bound when larger. The
+// bound is 960 for 0 or less, else maxDimension held to 64..1920.
+QJsonObject pngImageObject(const QImage &image, int maxDimension);
+int pngImageBound(int maxDimension);
+// The trimmed name with every code point other than ASCII letters and
+// digits, letters and numbers of other scripts, "_" and "-" made one "_";
+// "profile" when nothing is left.
+QString sanitizedFileBaseName(const QString &name);
+
+// Main thread. Every phone of every group, each once, by serial
+// (case-sensitive); none without a manager.
+QList<Device *> allKnownDevices(DeviceGroupManager *manager);
+// The phone whose serial equals the trimmed serial exactly; null for a blank
+// serial, no manager or no such phone. Mirroring or not.
+Device *findDeviceBySerial(DeviceGroupManager *manager, const QString &serial);
 // {"x", "y", "width", "height"}, inclusive right and bottom pixels.
 QJsonObject pixelRectObject(const QRect &rect);
 // An empty object gives the default; a member that is missing or not a

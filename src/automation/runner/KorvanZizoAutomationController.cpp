@@ -250,22 +250,8 @@ bool KorvanZizoAutomationController::isZizoRunningOnDevice(const QString &device
 
 QList<Device *> KorvanZizoAutomationController::managedDevices() const
 {
-    QList<Device *> devices;
     const auto *manager = qobject_cast<const DeviceGroupManager *>(m_deviceGroupManager);
-    if (!manager)
-        return devices;
-    QSet<const Device *> seen;
-    for (const DeviceGroup *group : manager->deviceGroups()) {
-        if (!group)
-            continue;
-        for (Device *device : group->devices()) {
-            if (device && !seen.contains(device)) {
-                seen.insert(device);
-                devices.append(device);
-            }
-        }
-    }
-    return devices;
+    return manager ? manager->allGroupDevices() : QList<Device *>();
 }
 
 Device *KorvanZizoAutomationController::findDevice(const QString &deviceSerial) const

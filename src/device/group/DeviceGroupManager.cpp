@@ -20,6 +20,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 
@@ -591,4 +592,21 @@ bool DeviceGroupManager::runADBServerRestart()
     const bool restarted = adbRestartServer();
     KV_DEBUG(logUi) << (restarted ? "ADB server restarted successfully" : "Failed to restart ADB server");
     return restarted;
+}
+
+QList<Device *> DeviceGroupManager::allGroupDevices() const
+{
+    QList<Device *> devices;
+    QSet<const Device *> seen;
+    for (const DeviceGroup *group : m_deviceGroups) {
+        if (!group)
+            continue;
+        for (Device *device : group->devices()) {
+            if (device && !seen.contains(device)) {
+                seen.insert(device);
+                devices.append(device);
+            }
+        }
+    }
+    return devices;
 }

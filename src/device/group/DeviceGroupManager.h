@@ -57,6 +57,8 @@ public:
 
     // Groups.
     QList<DeviceGroup *> deviceGroups() const { return m_deviceGroups; }
+    // Every phone of every group in group and row order, each once.
+    QList<Device *> allGroupDevices() const;
     DeviceGroup *currentSelectedGroup() const { return m_currentSelectedGroup; }
     Q_INVOKABLE void createDeviceGroup(const QString &name);
     Q_INVOKABLE void removeDeviceGroup(DeviceGroup *deviceGroup);

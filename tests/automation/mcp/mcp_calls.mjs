@@ -10,6 +10,9 @@
 //   {"method": "tools/list"}            -> the tools/list result
 //   {"method": "compileSchemas"}        -> {"compiled": n, "errors": [{"tool", "error"}]}:
 //                                          every tool's inputSchema compiled by ajv (strict)
+//   {"method": "ping"}                  -> {} once the server answered a ping
+//   {"parallel": [calls]}               -> {"answers": [one per call], "finished": [call indexes in the
+//                                          order their answers came]}: the calls sent together
 // A call that throws answers {"thrown": message}. The client closes when
 // standard input ends.
 import { createInterface } from 'node:readline';
@@ -59,6 +62,14 @@ async function run(client, call) {
       return await client.callTool({ name: call.tool, arguments: call.arguments ?? {} });
     if (call.method === 'tools/list')
       return await client.listTools();
+    if (call.method === 'ping')
+      return await client.ping();
+    if (call.parallel !== undefined) {
+      const finished = [];
+      const answers = await Promise.all(call.parallel.map((inner, index) =>
+        run(client, inner).then((answer) => { finished.push(index); return answer; })));
+      return { answers, finished };
+    }
     if (call.method === 'compileSchemas')
       return compileSchemas((await client.listTools()).tools);
     return { thrown: `unknown call ${JSON.stringify(call)}` };

@@ -62,6 +62,23 @@ const ExpectedTool kExpectedTools[] = {
     {"group.create", false, false, false},
     {"group.add_devices", false, false, false},
     {"group.set_layout", false, false, true},
+    // 3. Automation tools.
+    {"automation.run", false, false, false},
+    {"automation.stop", false, false, true},
+    // 11. Zizo tools, always last.
+    {"zizo.profile.get_generation_context", true, false, true},
+    {"zizo.profile.get_node_schema", true, false, true},
+    {"zizo.context.list_devices", true, false, true},
+    {"zizo.context.list_installed_packages", true, false, true},
+    {"zizo.context.get_current_ui_tree", true, false, true},
+    {"zizo.context.capture_current_screen", true, false, true},
+    {"zizo.context.get_foreground_app", true, false, true},
+    {"zizo.adb.shell", false, true, false},
+    {"zizo.run.get_recent_state", true, false, true},
+    {"zizo.profile.list", true, false, true},
+    {"zizo.profile.get", true, false, true},
+    {"zizo.profile.validate", true, false, true},
+    {"zizo.profile.save", false, true, true},
 };
 
 } // namespace

@@ -64,11 +64,19 @@ private Q_SLOTS:
         QVERIFY(seen.value("serverCapabilities").toObject().contains("tools"));
         QVERIFY(seen.value("instructions").toString().startsWith("Use this Korvan MCP server"));
 
-        // The server's own tools come first; the test's two were registered last.
+        // The server's own tools come first, then the test's two, registered
+        // last; only the flow tools, which always close the list, follow them.
         const QJsonArray allTools = seen.value("tools").toArray();
         QCOMPARE(allTools.size(), server.toolRegistry().size());
-        QVERIFY(allTools.size() >= 2);
-        const QJsonArray tools{allTools.at(allTools.size() - 2), allTools.at(allTools.size() - 1)};
+        qsizetype echoAt = -1;
+        for (qsizetype i = 0; i < allTools.size(); ++i) {
+            if (allTools.at(i).toObject().value("name").toString() == QLatin1String("test.echo"))
+                echoAt = i;
+        }
+        QVERIFY(echoAt >= 0 && echoAt + 1 < allTools.size());
+        for (qsizetype i = echoAt + 2; i < allTools.size(); ++i)
+            QVERIFY(allTools.at(i).toObject().value("name").toString().startsWith("zizo."));
+        const QJsonArray tools{allTools.at(echoAt), allTools.at(echoAt + 1)};
         QCOMPARE(tools.at(0).toObject().value("name").toString(), QString("test.echo"));
         QCOMPARE(tools.at(0).toObject().value("inputSchema").toObject().value("required").toArray(), QJsonArray({"text"}));
         QCOMPARE(tools.at(0).toObject().value("annotations").toObject().value("readOnlyHint").toBool(), true);

@@ -69,6 +69,33 @@ private Q_SLOTS:
                  QByteArray(R"({"additionalProperties":false,"properties":{},"type":"object"})"));
     }
 
+    // A trailing set lists after every other set, even one registered later;
+    // scopes nest and end with their block.
+    void trailingSetsCloseTheListing()
+    {
+        KorvanMcpToolRegistry registry;
+        registry.registerTool(tool("group.list"));
+        {
+            const KorvanMcpToolRegistry::TrailingTools trailing(registry);
+            registry.registerTool(tool("zizo.a"));
+            {
+                const KorvanMcpToolRegistry::TrailingTools nested(registry);
+                registry.registerTool(tool("zizo.b"));
+            }
+            registry.registerTool(tool("zizo.c"));
+            QTest::ignoreMessage(QtWarningMsg, "Duplicate MCP tool registration ignored \"group.list\"");
+            registry.registerTool(tool("group.list"));
+        }
+        registry.registerTool(tool("automation.run"));
+        registry.registerTool(tool("help.list_topics"));
+        QStringList names;
+        for (const QJsonValue &entry : registry.listToolsJson())
+            names << entry.toObject().value("name").toString();
+        QCOMPARE(names, QStringList({"group.list", "automation.run", "help.list_topics", "zizo.a", "zizo.b", "zizo.c"}));
+        QVERIFY(registry.findTool("zizo.b"));
+        QVERIFY(!registry.findTool("group.list")->listedLast);
+    }
+
     void outcomes()
     {
         const KorvanMcpToolOutcome now = KorvanMcpToolOutcome::immediate(QJsonObject{{"a", 1}});

@@ -57,6 +57,10 @@
 //   shell uiautomator dump [PATH]               writes the phone's "uiHierarchy" (XML
 //       text) to PATH (default /sdcard/window_dump.xml) and prints where, in the
 //       real tool's words
+//   shell dumpsys window                        the phone's "dumpsysWindow" text, when
+//                                               it has one (samples: DumpsysSamples.h)
+//   shell pm list packages                      one "package:ID" line per entry of the
+//                                               phone's "packages" array, repeats kept
 // A phone with "phoneShell": true runs every other shell command as its own
 // shell does: the arguments after "shell" joined with single spaces, as adb
 // sends them, are run by "sh -c" with only the phone's tools on PATH (the
@@ -667,6 +671,16 @@ bool answerPhoneShell(const QString &state, const QJsonObject &phone, const QStr
         finishWith(rmCommand(state, shell.mid(1)));
     if (shell == QStringList{QStringLiteral("wm"), QStringLiteral("size")})
         finishWith({phone.value(QStringLiteral("wmSize")).toString(QLatin1String(kDefaultWmSize)).toUtf8() + '\n', {}, 0});
+    if (shell == QStringList{QStringLiteral("dumpsys"), QStringLiteral("window")}
+        && phone.contains(QStringLiteral("dumpsysWindow")))
+        finishWith({phone.value(QStringLiteral("dumpsysWindow")).toString().toUtf8(), {}, 0});
+    if (shell == QStringList{QStringLiteral("pm"), QStringLiteral("list"), QStringLiteral("packages")}
+        && phone.contains(QStringLiteral("packages"))) {
+        QByteArray listing;
+        for (const QJsonValue &id : phone.value(QStringLiteral("packages")).toArray())
+            listing += "package:" + id.toString().toUtf8() + '\n';
+        finishWith({listing, {}, 0});
+    }
     if (tool == QLatin1String("uiautomator") && shell.value(1) == QLatin1String("dump") && shell.size() <= 3) {
         const int ms = phone.value(QStringLiteral("delays")).toObject().value(QLatin1String("uiautomator")).toInt();
         if (ms > 0)

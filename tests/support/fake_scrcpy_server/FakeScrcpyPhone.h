@@ -8,6 +8,9 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
+#include <initializer_list>
+#include <utility>
+
 #ifndef KORVAN_FAKE_SCRCPY_SERVER
 #error "Build the test with korvan_use_fake_phone(<target>)"
 #endif
@@ -47,6 +50,14 @@ public:
     void setDelays(const QJsonObject &delays)
     {
         m_delays = delays;
+        publish();
+    }
+
+    // Members of the fake adb's phone record that its phone shell answers
+    // from ("uiHierarchy", "wmSize", "dumpsysWindow", "packages", ...).
+    void setShellFacts(const QJsonObject &facts)
+    {
+        m_shellFacts = facts;
         publish();
     }
 
@@ -96,8 +107,12 @@ private:
     void publish()
     {
         QDir().mkpath(stateDir());
-        m_adb.setPhone({{"serial", m_serial}, {"fingerprint", m_fingerprint}, {"server", serverProgram()},
-                        {"behaviour", m_behaviour}, {"delays", m_delays}});
+        QJsonObject record = m_shellFacts;
+        for (const auto &[key, value] : std::initializer_list<std::pair<const char *, QJsonValue>>{
+                 {"serial", m_serial}, {"fingerprint", m_fingerprint}, {"server", serverProgram()},
+                 {"behaviour", m_behaviour}, {"delays", m_delays}})
+            record.insert(QLatin1String(key), value);
+        m_adb.setPhone(record);
     }
     QList<QJsonObject> jsonLines(const char *name) const
     {
@@ -117,4 +132,5 @@ private:
     QJsonObject m_behaviour;
     QString m_fingerprint;
     QJsonObject m_delays;
+    QJsonObject m_shellFacts;
 };
