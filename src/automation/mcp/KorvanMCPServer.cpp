@@ -4,6 +4,7 @@
 #include "app/LogCategories.h"
 #include "automation/mcp/KorvanMcpActivityMonitor.h"
 #include "automation/mcp/KorvanMcpClientConnector.h"
+#include "automation/mcp/KorvanMcpDeviceActionTools.h"
 #include "automation/mcp/KorvanMcpDeviceTools.h"
 #include "automation/mcp/KorvanMcpHttpTransport.h"
 #include "automation/mcp/KorvanMcpJsonRpcDispatcher.h"
@@ -94,6 +95,8 @@ KorvanMCPServer::KorvanMCPServer(QObject *parent)
     m_deviceTools = std::make_unique<KorvanMcpDeviceTools>(toolContext());
     m_deviceTools->registerTools(m_toolRegistry);
     // 2. Device action tools.
+    m_deviceActionTools = std::make_unique<KorvanMcpDeviceActionTools>(toolContext());
+    m_deviceActionTools->registerTools(m_toolRegistry);
     // 3. Automation tools.
     // 4. Device settings tools.
     // 5. Input profile tools.

@@ -15,6 +15,7 @@ namespace KorvanZizo {
 class KorvanMcpActivityMonitor;
 class KorvanMcpClientConnector;
 class KorvanMcpDeviceTools;
+class KorvanMcpDeviceActionTools;
 class KorvanMcpHttpTransport;
 class KorvanMcpJsonRpcDispatcher;
 
@@ -93,6 +94,7 @@ private:
     KorvanMcpActivityMonitor *m_activityMonitor = nullptr;
     KorvanMcpClientConnector *m_clientConnector = nullptr;
     std::unique_ptr<KorvanMcpDeviceTools> m_deviceTools;
+    std::unique_ptr<KorvanMcpDeviceActionTools> m_deviceActionTools;
     QString m_tokenFilePath;
     QString m_currentAccessToken;
     QString m_listenError;

@@ -42,6 +42,13 @@ public:
         m_fingerprint = fingerprint;
         publish();
     }
+    // Other shell commands run in the fake adb's phone shell, with its
+    // logging tools (FakeAdb::phoneShellCalls).
+    void setPhoneShell(bool on)
+    {
+        m_phoneShell = on;
+        publish();
+    }
     // Milliseconds the fake adb waits before answering: "getprop", "push",
     // "reverse", "pkill".
     void setDelays(const QJsonObject &delays)
@@ -96,8 +103,11 @@ private:
     void publish()
     {
         QDir().mkpath(stateDir());
-        m_adb.setPhone({{"serial", m_serial}, {"fingerprint", m_fingerprint}, {"server", serverProgram()},
-                        {"behaviour", m_behaviour}, {"delays", m_delays}});
+        QJsonObject phone{{"serial", m_serial}, {"fingerprint", m_fingerprint}, {"server", serverProgram()},
+                          {"behaviour", m_behaviour}, {"delays", m_delays}};
+        if (m_phoneShell)
+            phone.insert("phoneShell", true);
+        m_adb.setPhone(phone);
     }
     QList<QJsonObject> jsonLines(const char *name) const
     {
@@ -117,4 +127,5 @@ private:
     QJsonObject m_behaviour;
     QString m_fingerprint;
     QJsonObject m_delays;
+    bool m_phoneShell = false;
 };
