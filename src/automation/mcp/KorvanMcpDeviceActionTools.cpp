@@ -131,6 +131,22 @@ bool isInMcpTokenFolder(const QFileInfo &file)
     return !folder.isEmpty() && !path.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
 }
 
+// Starts the operation on every mirroring phone ("starting"); the others are
+// reported "mirroringOff". Main thread.
+QJsonArray startOnMirroringPhones(const QList<Device *> &devices, const std::function<void(Device *)> &start)
+{
+    QJsonArray items;
+    for (Device *device : devices) {
+        if (!device->running()) {
+            items.append(mcpDeviceResultItem(device, "mirroringOff", kMirroringOff));
+            continue;
+        }
+        start(device);
+        items.append(mcpDeviceResultItem(device, "starting", QString()));
+    }
+    return items;
+}
+
 } // namespace
 
 KorvanMcpDeviceActionTools::KorvanMcpDeviceActionTools(KorvanMcpToolContext context)
@@ -311,18 +327,11 @@ KorvanMcpToolOutcome KorvanMcpDeviceActionTools::installApk(const QJsonObject &a
     if (!targets.errorMessage.isEmpty())
         return failure(targets.errorMessage);
 
-    const QString path = file.absoluteFilePath();
-    QJsonArray items;
-    for (Device *device : targets.devices) {
-        if (!device->running()) {
-            items.append(mcpDeviceResultItem(device, "mirroringOff", kMirroringOff));
-            continue;
-        }
+    const QJsonArray items = startOnMirroringPhones(targets.devices, [path = file.absoluteFilePath()](Device *device) {
         KV_DEBUG(logAutomation) << "automation mcp install apk" << "serial" << device->adbConnectionSerial() << "path"
                                 << path;
         device->installAPK(path);
-        items.append(mcpDeviceResultItem(device, "starting", QString()));
-    }
+    });
     return answer(mcpDeviceBatchResult(QStringLiteral("device.install_apk"), items,
                                        QStringLiteral("Installing in the background; Korvan shows the result on each "
                                                       "phone.")));
@@ -339,18 +348,11 @@ KorvanMcpToolOutcome KorvanMcpDeviceActionTools::uploadFile(const QJsonObject &a
     if (!targets.errorMessage.isEmpty())
         return failure(targets.errorMessage);
 
-    const QString path = file.absoluteFilePath();
-    QJsonArray items;
-    for (Device *device : targets.devices) {
-        if (!device->running()) {
-            items.append(mcpDeviceResultItem(device, "mirroringOff", kMirroringOff));
-            continue;
-        }
+    const QJsonArray items = startOnMirroringPhones(targets.devices, [path = file.absoluteFilePath()](Device *device) {
         KV_DEBUG(logAutomation) << "automation mcp upload file" << "serial" << device->adbConnectionSerial() << "path"
                                 << path;
         device->uploadFile(path);
-        items.append(mcpDeviceResultItem(device, "starting", QString()));
-    }
+    });
     return answer(mcpDeviceBatchResult(QStringLiteral("device.upload_file"), items,
                                        QStringLiteral("Copying to /sdcard/Download in the background; Korvan shows the "
                                                       "result on each phone.")));
@@ -386,15 +388,7 @@ KorvanMcpToolOutcome KorvanMcpDeviceActionTools::takeScreenshot(const QJsonObjec
         return failure(targets.errorMessage);
 
     const QString folder = AppConfig::instance()->getScreenshotSavePath();
-    QJsonArray items;
-    for (Device *device : targets.devices) {
-        if (!device->running()) {
-            items.append(mcpDeviceResultItem(device, "mirroringOff", kMirroringOff));
-            continue;
-        }
-        device->takeScreenshot();
-        items.append(mcpDeviceResultItem(device, "starting", QString()));
-    }
+    const QJsonArray items = startOnMirroringPhones(targets.devices, [](Device *device) { device->takeScreenshot(); });
     QJsonObject result = mcpDeviceBatchResult(QStringLiteral("device.take_screenshot"), items, QString());
     result.insert(QStringLiteral("screenshotFolder"), folder);
     return answer(result);

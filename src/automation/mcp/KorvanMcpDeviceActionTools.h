@@ -42,6 +42,9 @@ public:
 private:
     // Null without a provider, or when it is not a DeviceGroupManager.
     DeviceGroupManager *groupManager() const;
+    // An adb operation on a package, from the trimmed "packageName".
+    KorvanMcpToolOutcome packageAction(const QString &name, const QJsonObject &arguments,
+                                       QString (*operation)(const QString &serial, const QString &package)) const;
 
     KorvanMcpToolOutcome tap(const QJsonObject &arguments) const;
     KorvanMcpToolOutcome longPress(const QJsonObject &arguments) const;

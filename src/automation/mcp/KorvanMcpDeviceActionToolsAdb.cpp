@@ -53,21 +53,23 @@ QJsonObject mcpAdbActionItem(const QString &serial, const QString &displayName, 
 
 KorvanMcpToolOutcome KorvanMcpDeviceActionTools::openApp(const QJsonObject &arguments) const
 {
-    const QString package = arguments.value(QStringLiteral("packageName")).toString().trimmed();
-    if (package.isEmpty())
-        return KorvanMcpToolOutcome::immediate(mcpToolResult(mcpFailure(kPackageEmpty)));
-    // The package reaches the phone's shell as one quoted word.
-    return runAdbAction(QStringLiteral("device.open_app"), arguments,
-                        [package](const QString &serial) { return adbLaunchApp(serial, package); });
+    return packageAction(QStringLiteral("device.open_app"), arguments, adbLaunchApp);
 }
 
 KorvanMcpToolOutcome KorvanMcpDeviceActionTools::closeApp(const QJsonObject &arguments) const
 {
+    return packageAction(QStringLiteral("device.close_app"), arguments, adbForceStopApp);
+}
+
+KorvanMcpToolOutcome KorvanMcpDeviceActionTools::packageAction(const QString &name, const QJsonObject &arguments,
+                                                               QString (*operation)(const QString &, const QString &)) const
+{
     const QString package = arguments.value(QStringLiteral("packageName")).toString().trimmed();
     if (package.isEmpty())
         return KorvanMcpToolOutcome::immediate(mcpToolResult(mcpFailure(kPackageEmpty)));
-    return runAdbAction(QStringLiteral("device.close_app"), arguments,
-                        [package](const QString &serial) { return adbForceStopApp(serial, package); });
+    // The package reaches the phone's shell as one quoted word.
+    return runAdbAction(name, arguments,
+                        [package, operation](const QString &serial) { return operation(serial, package); });
 }
 
 KorvanMcpToolOutcome KorvanMcpDeviceActionTools::setOrientation(const QJsonObject &arguments) const

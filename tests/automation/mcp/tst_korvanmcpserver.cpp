@@ -62,6 +62,24 @@ const ExpectedTool kExpectedTools[] = {
     {"group.create", false, false, false},
     {"group.add_devices", false, false, false},
     {"group.set_layout", false, false, true},
+    {"group_control.start", false, false, true},
+    {"group_control.stop", false, false, true},
+    {"mirror.start", false, false, true},
+    {"mirror.stop", false, false, true},
+    {"device.press_key", false, false, false},
+    {"device.rotate_screen", false, false, false},
+    // 2. Device action tools.
+    {"device.tap", false, false, false},
+    {"device.long_press", false, false, false},
+    {"device.swipe", false, false, false},
+    {"device.input_text", false, false, false},
+    {"device.open_app", false, false, false},
+    {"device.close_app", false, true, true},
+    {"device.set_orientation", false, false, true},
+    {"device.install_apk", false, false, false},
+    {"device.upload_file", false, false, false},
+    {"device.set_screen_dim", false, false, true},
+    {"device.take_screenshot", false, false, false},
 };
 
 } // namespace

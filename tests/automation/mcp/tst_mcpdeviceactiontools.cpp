@@ -10,11 +10,13 @@
 #include "automation/mcp/KorvanMcpDeviceActionTools.h"
 #include "automation/mcp/McpAccessToken.h"
 #include "support/KorvanGuiTestMain.h"
+#include "support/LogCapture.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
-#include <QtGui/QImage>
 #include <QtCore/QUrl>
+#include <QtGui/QImage>
 
 #include <atomic>
 #include <cmath>
@@ -31,20 +33,6 @@ const QString kApkInvalid = QStringLiteral("apkPath must be the absolute path of
 const QString kFileInvalid = QStringLiteral("filePath must be the absolute path of an existing file.");
 const QString kOrientationInvalid =
     QStringLiteral("orientation must be auto, portrait, landscape, reverse_portrait, or reverse_landscape.");
-
-QString errorText(const QJsonObject &answer)
-{
-    return answer.value("isError").toBool() ? answer.value("content").toArray().at(0).toObject().value("text").toString()
-                                            : QStringLiteral("<no error>");
-}
-
-QJsonObject item(const QString &serial, const QString &status, const QString &message = {})
-{
-    QJsonObject object{{"deviceSerial", serial}, {"displayName", serial}, {"status", status}};
-    if (!message.isEmpty())
-        object.insert("message", message);
-    return object;
-}
 
 QJsonArray itemsOf(const QJsonObject &result)
 {
@@ -92,85 +80,29 @@ bool anyCallWith(const QList<QStringList> &calls, const QString &word)
     return std::any_of(calls.cbegin(), calls.cend(), [&word](const QStringList &call) { return call.contains(word); });
 }
 
-struct Farm
+// Nothing a tool sent made any phone reboot.
+bool tripwireQuiet(const Fixture &fixture)
 {
-    Fixture fixture;
-    DeviceGroupManager *manager = nullptr;
-    DeviceGroup *group = nullptr;
-    QMap<QString, QPointer<Device>> phones;
-    SdkClient client;
+    for (const auto &phone : fixture.phones) {
+        if (QFileInfo::exists(phone->stateDir() + "/tripwire")
+            || anyCallWith(fixture.adb.phoneShellCalls(phone->serial()), "reboot"))
+            return false;
+    }
+    return true;
+}
 
-    bool setUp(const QStringList &serials)
-    {
-        manager = fixture.createManager();
-        group = manager->deviceGroups().constFirst();
-        group->setGroupId("farm");
-        // Small frames (120 x 280) keep the stand-ins' encoders light.
-        group->setMaxSize(280);
-        for (const QString &serial : serials)
-            add(serial);
-        return fixture.startServer() && client.startHttp(fixture.server);
-    }
-    Device *add(const QString &serial, const QJsonObject &behaviour = {})
-    {
-        FakeScrcpyPhone &phone = fixture.standInPhone(serial);
-        phone.setBehaviour(behaviour);
-        phone.setPhoneShell(true);
-        Device *device = GroupTest::addPhone(*group, serial);
-        phones.insert(serial, device);
-        return device;
-    }
-    FakeScrcpyPhone &standIn(const QString &serial)
-    {
-        for (const auto &phone : fixture.phones) {
-            if (phone->serial() == serial)
-                return *phone;
-        }
-        qFatal("no stand-in phone");
-    }
-    // Mirrors and waits for a frame; gestures are placed in the phone view,
-    // which the window would size.
-    bool mirror(const QStringList &serials)
-    {
-        for (const QString &serial : serials) {
-            Device *device = phones.value(serial);
-            if (!fixture.mirror(device)
-                || !QTest::qWaitFor([device] { return device->frameSize().width() > 0; }, kWaitMs))
-                return false;
-            device->setShowSize(device->frameSize());
-        }
-        return true;
-    }
-    // A phone that mirrors while the stand-in holds its control connection back.
-    Device *mirrorWithoutControl(const QString &serial)
-    {
-        Device *device = add(serial, {{"holdControl", true}});
-        fixture.mirroring << device;
-        device->startScrcpySession();
-        if (!QTest::qWaitFor([this, &serial] { return !standIn(serial).events("connected").isEmpty(); }, kWaitMs))
-            return nullptr;
-        return device->running() && !device->controller() ? device : nullptr;
-    }
-    // Nothing a tool sent made any phone reboot.
-    bool tripwireQuiet() const
-    {
-        for (const auto &phone : fixture.phones) {
-            if (QFileInfo::exists(phone->stateDir() + "/tripwire")
-                || anyCallWith(fixture.adb.phoneShellCalls(phone->serial()), "reboot"))
-                return false;
-        }
-        return true;
-    }
+quint16 portOf(const Fixture &fixture)
+{
+    return quint16(QUrl(fixture.server.endpointUrl()).port());
+}
 
-    quint16 port() const { return quint16(QUrl(fixture.server.endpointUrl()).port()); }
-    QByteArray rawCall(const QString &tool, const QJsonObject &arguments, int id) const
-    {
-        const QJsonObject body{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"},
-                               {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}};
-        return McpTestHttp::postRequest(port(), fixture.server.accessToken().toLatin1(),
-                                        QJsonDocument(body).toJson(QJsonDocument::Compact));
-    }
-};
+QByteArray rawToolCall(const Fixture &fixture, const QString &tool, const QJsonObject &arguments, int id)
+{
+    const QJsonObject body{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"},
+                           {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}};
+    return McpTestHttp::postRequest(portOf(fixture), fixture.server.accessToken().toLatin1(),
+                                    QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
 
 // The hold between a phone's first touch down and the up that follows it.
 qint64 heldMs(const QList<Touch> &touches)
@@ -189,18 +121,17 @@ class TestMcpDeviceActionTools : public QObject
 private Q_SLOTS:
     void touchAndText()
     {
-        Farm farm;
+        StandInFarm farm;
         QVERIFY(farm.setUp({"A", "B"}));
         QVERIFY(farm.mirror({"A"}));
-        Device *held = farm.mirrorWithoutControl("C");
-        QVERIFY(held);
+        QVERIFY(farm.mirrorWithoutControl("C"));
         const FakeScrcpyPhone &phone = farm.standIn("A");
         const QSize frame = farm.phones.value("A")->frameSize();
 
         QCOMPARE(farm.client.structured("device.tap", {{"position", QJsonObject{{"x", 0.5}, {"y", 0.25}}},
                                                        {"deviceSerials", QJsonArray{"A"}}}),
                  (QJsonObject{{"success", true}, {"action", "device.tap"}, {"deviceCount", 1},
-                              {"statusCounts", QJsonObject{{"sent", 1}}}, {"items", QJsonArray{item("A", "sent")}}}));
+                              {"statusCounts", QJsonObject{{"sent", 1}}}, {"items", QJsonArray{deviceItem("A", "sent")}}}));
         QTRY_COMPARE_WITH_TIMEOUT(touchesOf(phone).size(), 2, kWaitMs);
         const QList<Touch> tap = touchesOf(phone);
         QCOMPARE(tap.at(0).action, 0);
@@ -213,7 +144,7 @@ private Q_SLOTS:
         // The corners are inside the screen.
         QCOMPARE(itemsOf(farm.client.structured("device.tap", {{"position", QJsonObject{{"x", 0}, {"y", 1}}},
                                                                {"deviceSerials", QJsonArray{"A"}}})),
-                 QJsonArray{item("A", "sent")});
+                 QJsonArray{deviceItem("A", "sent")});
         QTRY_COMPARE_WITH_TIMEOUT(touchesOf(phone).size(), 4, kWaitMs);
         QCOMPARE(QPoint(touchesOf(phone).at(2).x, touchesOf(phone).at(2).y), QPoint(0, frame.height()));
 
@@ -249,11 +180,11 @@ private Q_SLOTS:
              "Unknown groupId; call group.list for current groups."},
         };
         for (const auto &refusal : refused)
-            QCOMPARE(errorText(farm.client.call(refusal.tool, refusal.arguments)), refusal.error);
+            QCOMPARE(toolErrorText(farm.client.call(refusal.tool, refusal.arguments)), refusal.error);
         QCOMPARE(touchesOf(phone).size(), 4);
 
         // A blank is text too.
-        QCOMPARE(itemsOf(farm.client.structured("device.input_text", with({{"text", " "}}))), QJsonArray{item("A", "sent")});
+        QCOMPARE(itemsOf(farm.client.structured("device.input_text", with({{"text", " "}}))), QJsonArray{deviceItem("A", "sent")});
         const auto typedBlank = [&phone] {
             const QList<QJsonObject> messages = phone.controlMessages();
             return std::any_of(messages.cbegin(), messages.cend(),
@@ -261,16 +192,27 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(typedBlank(), kWaitMs);
 
+        // Typed text may be a password: the logs carry its length only.
+        {
+            KorvanTest::LogCapture logs;
+            const QString secret = QStringLiteral("s3cret-7391");
+            QCOMPARE(itemsOf(farm.client.structured("device.input_text", with({{"text", secret}}))),
+                     QJsonArray{deviceItem("A", "sent")});
+            const QStringList lines = logs.lines();
+            QVERIFY(lines.filter(secret).isEmpty());
+            QCOMPARE(lines.filter(QRegularExpression("automation mcp input text.*length 11")).size(), 1);
+        }
+
         // Phones that do not mirror are still answered through the pool.
         QCOMPARE(farm.client.structured("device.tap", {{"position", valid}, {"deviceSerials", QJsonArray{"B"}}}),
                  (QJsonObject{{"success", true}, {"action", "device.tap"}, {"deviceCount", 1},
                               {"statusCounts", QJsonObject{{"mirroringOff", 1}}},
-                              {"items", QJsonArray{item("B", "mirroringOff", kMirroringOff)}}}));
+                              {"items", QJsonArray{deviceItem("B", "mirroringOff", kMirroringOff)}}}));
 
         // A phone without its control channel fails; the next is acted on.
         const QJsonObject mixed =
             farm.client.structured("device.tap", {{"position", valid}, {"deviceSerials", QJsonArray{"C", "A"}}});
-        QCOMPARE(itemsOf(mixed), (QJsonArray{item("C", "failed", "Device controller is null"), item("A", "sent")}));
+        QCOMPARE(itemsOf(mixed), (QJsonArray{deviceItem("C", "failed", "Device controller is null"), deviceItem("A", "sent")}));
         QCOMPARE(mixed.value("statusCounts").toObject(), (QJsonObject{{"failed", 1}, {"sent", 1}}));
         QTRY_COMPARE_WITH_TIMEOUT(countOf(touchesOf(phone), 0), 3, kWaitMs);
         QVERIFY(farm.standIn("C").controlMessages().isEmpty());
@@ -280,7 +222,7 @@ private Q_SLOTS:
     // times show the hold. Never short; late by what a loaded machine adds.
     void gestureDurations()
     {
-        Farm farm;
+        StandInFarm farm;
         QVERIFY(farm.setUp({"A"}));
         QVERIFY(farm.mirror({"A"}));
         FakeScrcpyPhone &phone = farm.standIn("A");
@@ -303,7 +245,7 @@ private Q_SLOTS:
                                   {"to", QJsonObject{{"x", 0.5}, {"y", 0.1}}}};
             if (!c.durationMs.isUndefined())
                 arguments.insert("durationMs", c.durationMs);
-            QVERIFY2(itemsOf(farm.client.structured(c.tool, arguments)) == QJsonArray{item("A", "sent")}, qPrintable(label));
+            QVERIFY2(itemsOf(farm.client.structured(c.tool, arguments)) == QJsonArray{deviceItem("A", "sent")}, qPrintable(label));
             QTRY_VERIFY_WITH_TIMEOUT(heldMs(touchesOf(phone)) >= 0, kWaitMs);
             const qint64 held = heldMs(touchesOf(phone));
             QVERIFY2(held >= c.expectedMs - 50 && held <= c.expectedMs + KorvanTest::scaledMs(1000),
@@ -322,16 +264,16 @@ private Q_SLOTS:
     // removed from its group meanwhile is "failed", the next one still pressed.
     void longPressOverlappingOtherWork()
     {
-        Farm farm;
+        StandInFarm farm;
         QVERIFY(farm.setUp({"R1", "R2"}));
         QVERIFY(farm.mirror({"R1", "R2"}));
         std::atomic<bool> answered{false};
         McpTestHttp::Response response;
-        const QByteArray request = farm.rawCall(
+        const QByteArray request = rawToolCall(farm.fixture,
             "device.long_press",
             {{"position", QJsonObject{{"x", 0.5}, {"y", 0.5}}}, {"durationMs", 20000}, {"deviceSerials", QJsonArray{"R1", "R2"}}},
             7);
-        const quint16 port = farm.port();
+        const quint16 port = portOf(farm.fixture);
         std::thread caller([&] {
             response = McpTestHttp::blockingExchange(port, request);
             answered = true;
@@ -358,7 +300,7 @@ private Q_SLOTS:
         QCOMPARE(response.status, 200);
         const QJsonObject result =
             QJsonDocument::fromJson(response.body).object().value("result").toObject().value("structuredContent").toObject();
-        QCOMPARE(itemsOf(result), (QJsonArray{item("R1", "failed", "Device is null"), item("R2", "sent")}));
+        QCOMPARE(itemsOf(result), (QJsonArray{deviceItem("R1", "failed", "Device is null"), deviceItem("R2", "sent")}));
         // 20000 asked, 10000 held.
         QTRY_VERIFY_WITH_TIMEOUT(heldMs(touchesOf(farm.standIn("R2"))) >= 0, kWaitMs);
         const qint64 held = heldMs(touchesOf(farm.standIn("R2")));
@@ -367,7 +309,7 @@ private Q_SLOTS:
 
     void appsAndOrientationOverAdb()
     {
-        Farm farm;
+        StandInFarm farm;
         QVERIFY(farm.setUp({"P1", "P2"}));
         FakeAdb &adb = farm.fixture.adb;
         const auto shellCalls = [&adb](const char *serial) { return adb.phoneShellCalls(QLatin1String(serial)); };
@@ -381,7 +323,7 @@ private Q_SLOTS:
         // The package is trimmed and reaches the phone's shell as one word.
         QCOMPARE(farm.client.structured("device.open_app", with("packageName", " com.example.app ")),
                  (QJsonObject{{"success", true}, {"action", "device.open_app"}, {"deviceCount", 1},
-                              {"statusCounts", QJsonObject{{"done", 1}}}, {"items", QJsonArray{item("P1", "done")}}}));
+                              {"statusCounts", QJsonObject{{"done", 1}}}, {"items", QJsonArray{deviceItem("P1", "done")}}}));
         QVERIFY(containsCall(adb.calls(), {"-s", "P1", "shell", "monkey", "-p", "'com.example.app'", "-c",
                                            "android.intent.category.LAUNCHER", "1"}));
         QCOMPARE(shellCalls("P1").constLast(),
@@ -397,26 +339,26 @@ private Q_SLOTS:
                      package);
             QCOMPARE(shellCalls("P1").constLast().mid(0, 3), (QStringList{"monkey", "-p", QLatin1String(package)}));
         }
-        QVERIFY(farm.tripwireQuiet());
+        QVERIFY(tripwireQuiet(farm.fixture));
 
         // A reply that echoes a package named with "error" is no failure.
         QCOMPARE(itemsOf(farm.client.structured("device.open_app", with("packageName", "com.errorlog.app"))),
-                 QJsonArray{item("P1", "done")});
+                 QJsonArray{deviceItem("P1", "done")});
 
         for (const QJsonValue &blank : {QJsonValue("   "), QJsonValue(7), QJsonValue()}) {
             for (const char *tool : {"device.open_app", "device.close_app"})
-                QCOMPARE(errorText(farm.client.call(tool, blank.isUndefined() ? onP1 : with("packageName", blank))),
+                QCOMPARE(toolErrorText(farm.client.call(tool, blank.isUndefined() ? onP1 : with("packageName", blank))),
                          QStringLiteral("packageName is empty."));
         }
         for (const char *bad : {"Portrait", " portrait", "", "sideways"})
-            QCOMPARE(errorText(farm.client.call("device.set_orientation", with("orientation", bad))), kOrientationInvalid);
-        QCOMPARE(errorText(farm.client.call("device.set_orientation", {{"orientation", "Portrait"}, {"groupId", "nope"}})),
+            QCOMPARE(toolErrorText(farm.client.call("device.set_orientation", with("orientation", bad))), kOrientationInvalid);
+        QCOMPARE(toolErrorText(farm.client.call("device.set_orientation", {{"orientation", "Portrait"}, {"groupId", "nope"}})),
                  kOrientationInvalid);
 
         // landscape: one shell line, the rotation written after the sensor is off.
         adb.clearCalls();
         QCOMPARE(itemsOf(farm.client.structured("device.set_orientation", with("orientation", "landscape"))),
-                 QJsonArray{item("P1", "done")});
+                 QJsonArray{deviceItem("P1", "done")});
         QCOMPARE(adb.calls(), (QList<QStringList>{{"-s", "P1", "shell",
                                                    "settings put system accelerometer_rotation 0 && settings put system "
                                                    "user_rotation 1"}}));
@@ -425,7 +367,7 @@ private Q_SLOTS:
                                      {"settings", "put", "system", "user_rotation", "1"}}));
         adb.clearCalls();
         QCOMPARE(itemsOf(farm.client.structured("device.set_orientation", with("orientation", "auto"))),
-                 QJsonArray{item("P1", "done")});
+                 QJsonArray{deviceItem("P1", "done")});
         QCOMPARE(adb.calls(), (QList<QStringList>{{"-s", "P1", "shell", "settings put system accelerometer_rotation 1"}}));
 
         // Under group control every phone is commanded itself, mirroring or not.
@@ -434,7 +376,7 @@ private Q_SLOTS:
         QCOMPARE(farm.client.structured("device.close_app", {{"packageName", "com.example.app"}, {"groupId", "farm"}}),
                  (QJsonObject{{"success", true}, {"action", "device.close_app"}, {"deviceCount", 2},
                               {"statusCounts", QJsonObject{{"done", 2}}},
-                              {"items", QJsonArray{item("P1", "done"), item("P2", "done")}}}));
+                              {"items", QJsonArray{deviceItem("P1", "done"), deviceItem("P2", "done")}}}));
         QCOMPARE(shellCalls("P1").constLast(), (QStringList{"am", "force-stop", "com.example.app"}));
         QCOMPARE(shellCalls("P2").size(), p2Before + 1);
         QCOMPARE(shellCalls("P2").constLast(), (QStringList{"am", "force-stop", "com.example.app"}));
@@ -446,7 +388,7 @@ private Q_SLOTS:
         adb.on({"-s", "P2", "shell", "settings put system accelerometer_rotation 0*"}, "  " + reply500 + "\n");
         QCOMPARE(itemsOf(farm.client.structured("device.set_orientation",
                                                 {{"orientation", "reverse_portrait"}, {"groupId", "farm"}})),
-                 (QJsonArray{item("P1", "failed", reply600.left(500)), item("P2", "failed", reply500)}));
+                 (QJsonArray{deviceItem("P1", "failed", reply600.left(500)), deviceItem("P2", "failed", reply500)}));
 
         // An unplugged phone fails; the next is still handled.
         adb.setPhone({{"serial", "GONE"}, {"offline", true}});
@@ -457,14 +399,14 @@ private Q_SLOTS:
         QCOMPARE(itemsOf(unplugged).at(0).toObject().value("message").toString(),
                  QStringLiteral("[error] failed to force stop app com.example.app: [error] adb command failed (exit code "
                                 "1): error: device 'GONE' offline"));
-        QCOMPARE(itemsOf(unplugged).at(1).toObject(), item("P2", "done"));
-        QVERIFY(farm.tripwireQuiet());
+        QCOMPARE(itemsOf(unplugged).at(1).toObject(), deviceItem("P2", "done"));
+        QVERIFY(tripwireQuiet(farm.fixture));
     }
 
     // The phones' own operations, started on the main thread.
     void packagesFilesDimmingAndScreenshots()
     {
-        Farm farm;
+        StandInFarm farm;
         QVERIFY(farm.setUp({"M1", "OFF", "M3"}));
         QVERIFY(farm.mirror({"M1", "M3"}));
         FakeAdb &adb = farm.fixture.adb;
@@ -479,6 +421,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(files.filePath("folder.apk")));
         QVERIFY(!apk.isEmpty() && !zip.isEmpty() && !other.isEmpty());
         const QJsonObject all{{"deviceSerials", QJsonArray{"M1", "OFF", "M3"}}};
+        KorvanTest::LogCapture logs;
         const auto with = [&all](const char *key, const QJsonValue &value) {
             QJsonObject arguments = all;
             arguments.insert(QLatin1String(key), value);
@@ -487,15 +430,15 @@ private Q_SLOTS:
 
         for (const QJsonValue &path : {QJsonValue("A.APK"), QJsonValue(files.filePath("folder.apk")),
                                        QJsonValue(files.filePath("missing.apk")), QJsonValue(zip), QJsonValue(3), QJsonValue()})
-            QCOMPARE(errorText(farm.client.call("device.install_apk", path.isUndefined() ? all : with("apkPath", path))),
+            QCOMPARE(toolErrorText(farm.client.call("device.install_apk", path.isUndefined() ? all : with("apkPath", path))),
                      kApkInvalid);
-        QCOMPARE(errorText(farm.client.call("device.install_apk", {{"apkPath", zip}, {"groupId", "nope"}})), kApkInvalid);
+        QCOMPARE(toolErrorText(farm.client.call("device.install_apk", {{"apkPath", zip}, {"groupId", "nope"}})), kApkInvalid);
 
         QCOMPARE(farm.client.structured("device.install_apk", with("apkPath", "  " + apk + " ")),
                  (QJsonObject{{"success", true}, {"action", "device.install_apk"}, {"deviceCount", 3},
                               {"statusCounts", QJsonObject{{"starting", 2}, {"mirroringOff", 1}}},
-                              {"items", QJsonArray{item("M1", "starting"), item("OFF", "mirroringOff", kMirroringOff),
-                                                   item("M3", "starting")}},
+                              {"items", QJsonArray{deviceItem("M1", "starting"), deviceItem("OFF", "mirroringOff", kMirroringOff),
+                                                   deviceItem("M3", "starting")}},
                               {"note", "Installing in the background; Korvan shows the result on each phone."}}));
         const auto installs = [&adb] {
             QStringList serials;
@@ -513,27 +456,29 @@ private Q_SLOTS:
         // Any file may be copied, but no folder and no secret of the program.
         const QString token = defaultMcpAccessTokenPath();
         QVERIFY(QFileInfo::exists(token));
-        QCOMPARE(errorText(farm.client.call("device.upload_file", with("filePath", files.filePath("folder.apk")))), kFileInvalid);
-        QCOMPARE(errorText(farm.client.call("device.upload_file", with("filePath", "notes.weird"))), kFileInvalid);
-        QCOMPARE(errorText(farm.client.call("device.upload_file", with("filePath", token))),
+        QCOMPARE(toolErrorText(farm.client.call("device.upload_file", with("filePath", files.filePath("folder.apk")))), kFileInvalid);
+        QCOMPARE(toolErrorText(farm.client.call("device.upload_file", with("filePath", "notes.weird"))), kFileInvalid);
+        QCOMPARE(toolErrorText(farm.client.call("device.upload_file", with("filePath", token))),
                  QStringLiteral("filePath names a Korvan secret file."));
-        QCOMPARE(errorText(farm.client.call("device.upload_file", with("filePath", QFileInfo(token).absolutePath() + "/../mcp/access-token"))),
+        QCOMPARE(toolErrorText(farm.client.call("device.upload_file", with("filePath", QFileInfo(token).absolutePath() + "/../mcp/access-token"))),
                  QStringLiteral("filePath names a Korvan secret file."));
         const QJsonObject upload = farm.client.structured("device.upload_file", {{"filePath", other}, {"deviceSerials", QJsonArray{"M1"}}});
-        QCOMPARE(itemsOf(upload), QJsonArray{item("M1", "starting")});
+        QCOMPARE(itemsOf(upload), QJsonArray{deviceItem("M1", "starting")});
         QCOMPARE(upload.value("note").toString(),
                  QStringLiteral("Copying to /sdcard/Download in the background; Korvan shows the result on each phone."));
         QTRY_VERIFY_WITH_TIMEOUT(containsCall(adb.calls(), {"-s", "M1", "push", other, "/sdcard/Download/notes.weird"}),
                                  kWaitMs);
+        QCOMPARE(logs.lines().filter("automation mcp install apk").filter(apk).size(), 2);
+        QCOMPARE(logs.lines().filter("automation mcp upload file").filter(other).size(), 1);
         QVERIFY(!anyCallWith(adb.calls(), token));
 
         // Dimming goes over adb, also to a phone that does not mirror.
         for (const QJsonValue &dimmed : {QJsonValue("true"), QJsonValue(1), QJsonValue()})
-            QCOMPARE(errorText(farm.client.call("device.set_screen_dim", dimmed.isUndefined() ? all : with("dimmed", dimmed))),
+            QCOMPARE(toolErrorText(farm.client.call("device.set_screen_dim", dimmed.isUndefined() ? all : with("dimmed", dimmed))),
                      QStringLiteral("dimmed must be true or false."));
         QCOMPARE(farm.client.structured("device.set_screen_dim", {{"dimmed", true}, {"deviceSerials", QJsonArray{"OFF"}}}),
                  (QJsonObject{{"success", true}, {"action", "device.set_screen_dim"}, {"deviceCount", 1},
-                              {"statusCounts", QJsonObject{{"sent", 1}}}, {"items", QJsonArray{item("OFF", "sent")}},
+                              {"statusCounts", QJsonObject{{"sent", 1}}}, {"items", QJsonArray{deviceItem("OFF", "sent")}},
                               {"note", "Brightness changes over ADB in the background; group.list screenDimmed shows the result."}}));
         const QList<QStringList> dimming{{"settings", "get", "system", "screen_brightness"},
                                          {"settings", "put", "system", "screen_brightness_mode", "0"},
@@ -546,14 +491,14 @@ private Q_SLOTS:
         QCOMPARE(farm.client.structured("device.take_screenshot", {{"deviceSerials", QJsonArray{"OFF"}}}),
                  (QJsonObject{{"success", true}, {"action", "device.take_screenshot"}, {"deviceCount", 1},
                               {"statusCounts", QJsonObject{{"mirroringOff", 1}}},
-                              {"items", QJsonArray{item("OFF", "mirroringOff", kMirroringOff)}}, {"screenshotFolder", folder}}));
+                              {"items", QJsonArray{deviceItem("OFF", "mirroringOff", kMirroringOff)}}, {"screenshotFolder", folder}}));
         QCOMPARE(itemsOf(farm.client.structured("device.take_screenshot", {{"deviceSerials", QJsonArray{"M1"}}})),
-                 QJsonArray{item("M1", "starting")});
+                 QJsonArray{deviceItem("M1", "starting")});
         QTRY_COMPARE_WITH_TIMEOUT(QDir(folder).entryList({"*.jpg", "*.jpeg"}, QDir::Files).size(), 1, kWaitMs);
         const QString shot = QDir(folder).filePath(QDir(folder).entryList({"*.jpg", "*.jpeg"}, QDir::Files).constFirst());
         QTRY_VERIFY_WITH_TIMEOUT(!QImage(shot).isNull(), kWaitMs);
         QCOMPARE(QImage(shot).size(), farm.phones.value("M1")->frameSize());
-        QVERIFY(farm.tripwireQuiet());
+        QVERIFY(tripwireQuiet(farm.fixture));
     }
 
     // The item of one phone's adb answer, cut by UTF-16 units.

@@ -41,64 +41,6 @@ QStringList messagesOf(const FakeScrcpyPhone &phone, int type)
     return hex;
 }
 
-QString errorText(const QJsonObject &answer)
-{
-    return answer.value("isError").toBool() ? answer.value("content").toArray().at(0).toObject().value("text").toString()
-                                            : QStringLiteral("<no error>");
-}
-
-QJsonObject item(const QString &serial, const QString &status, const QString &message = {})
-{
-    QJsonObject object{{"deviceSerial", serial}, {"displayName", serial}, {"status", status}};
-    if (!message.isEmpty())
-        object.insert("message", message);
-    return object;
-}
-
-// A group of phones behind the fake adb, each with a stand-in server, and
-// the SDK client connected to the server.
-struct Farm
-{
-    Fixture fixture;
-    DeviceGroupManager *manager = nullptr;
-    DeviceGroup *group = nullptr;
-    QMap<QString, Device *> phones;
-    SdkClient client;
-
-    bool setUp(const QStringList &serials, const QString &groupId = QStringLiteral("farm"))
-    {
-        manager = fixture.createManager();
-        group = manager->deviceGroups().constFirst();
-        group->setGroupId(groupId);
-        // Small frames keep the stand-ins' encoders light.
-        group->setMaxSize(280);
-        for (const QString &serial : serials)
-            add(*group, serial);
-        return fixture.startServer() && client.startHttp(fixture.server);
-    }
-    Device *add(DeviceGroup &into, const QString &serial, const QJsonObject &behaviour = {})
-    {
-        fixture.standInPhone(serial).setBehaviour(behaviour);
-        return phones[serial] = GroupTest::addPhone(into, serial);
-    }
-    FakeScrcpyPhone &standIn(const QString &serial)
-    {
-        for (const auto &phone : fixture.phones) {
-            if (phone->serial() == serial)
-                return *phone;
-        }
-        qFatal("no stand-in phone");
-    }
-    bool mirror(const QStringList &serials)
-    {
-        for (const QString &serial : serials) {
-            if (!fixture.mirror(phones.value(serial)))
-                return false;
-        }
-        return true;
-    }
-};
-
 } // namespace
 
 class TestMcpDeviceControlTools : public QObject
@@ -106,11 +48,130 @@ class TestMcpDeviceControlTools : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The schemas an agent reads: own properties, the four target
+    // properties, and only the tools' own required properties.
+    void schemas()
+    {
+        Fixture fixture;
+        QVERIFY(fixture.startServer());
+        SdkClient client;
+        QVERIFY(client.startHttp(fixture.server));
+        QMap<QString, QJsonObject> tools;
+        for (const QJsonValue &tool : client.run({QJsonObject{{"method", "tools/list"}}}).at(0).toObject().value("tools").toArray())
+            tools.insert(tool.toObject().value("name").toString(), tool.toObject());
+        const QStringList targets{"allDevices", "deviceSerials", "groupId", "pinnedGroups"};
+        const struct
+        {
+            const char *tool;
+            QStringList properties;
+            QJsonArray required;
+        } cases[] = {
+            {"group_control.start", {"groupId", "hostDeviceSerial"}, {"groupId"}},
+            {"group_control.stop", {"groupId"}, {"groupId"}},
+            {"mirror.start", targets, {}},
+            {"mirror.stop", targets, {}},
+            {"device.press_key", QStringList{"key"} + targets, {"key"}},
+            {"device.rotate_screen", targets, {}},
+            {"device.tap", QStringList{"position"} + targets, {"position"}},
+            {"device.long_press", QStringList{"durationMs", "position"} + targets, {"position"}},
+            {"device.swipe", QStringList{"durationMs", "from", "to"} + targets, {"from", "to"}},
+            {"device.input_text", QStringList{"text"} + targets, {"text"}},
+            {"device.open_app", QStringList{"packageName"} + targets, {"packageName"}},
+            {"device.close_app", QStringList{"packageName"} + targets, {"packageName"}},
+            {"device.set_orientation", QStringList{"orientation"} + targets, {"orientation"}},
+            {"device.install_apk", QStringList{"apkPath"} + targets, {"apkPath"}},
+            {"device.upload_file", QStringList{"filePath"} + targets, {"filePath"}},
+            {"device.set_screen_dim", QStringList{"dimmed"} + targets, {"dimmed"}},
+            {"device.take_screenshot", targets, {}},
+        };
+        for (const auto &c : cases) {
+            const QJsonObject tool = tools.value(QLatin1String(c.tool));
+            const QJsonObject schema = tool.value("inputSchema").toObject();
+            QStringList properties = c.properties;
+            properties.sort();
+            QVERIFY2(schema.value("properties").toObject().keys() == properties, c.tool);
+            QVERIFY2(schema.value("required").toArray() == c.required, c.tool);
+            const bool targeted = c.properties.contains("allDevices");
+            QVERIFY2(tool.value("description").toString().endsWith(
+                         " Choose the target with exactly one of deviceSerials, groupId, pinnedGroups=true, or "
+                         "allDevices=true.") == targeted,
+                     c.tool);
+        }
+        const auto property = [&tools](const char *tool, const char *name) {
+            return tools.value(QLatin1String(tool)).value("inputSchema").toObject().value("properties").toObject().value(
+                QLatin1String(name)).toObject();
+        };
+        QCOMPARE(property("device.press_key", "key").value("enum").toArray(),
+                 (QJsonArray{"home", "back", "recent_apps", "volume_up", "volume_down", "screen_off", "wake_up", "enter",
+                             "delete", "search"}));
+        QCOMPARE(property("device.set_orientation", "orientation").value("enum").toArray(),
+                 (QJsonArray{"auto", "portrait", "landscape", "reverse_portrait", "reverse_landscape"}));
+        QCOMPARE(property("device.long_press", "durationMs").value("minimum").toInt(), 1000);
+        QCOMPARE(property("device.long_press", "durationMs").value("maximum").toInt(), 10000);
+        QCOMPARE(property("device.swipe", "durationMs").value("minimum").toInt(), 50);
+        QCOMPARE(property("device.swipe", "durationMs").value("maximum").toInt(), 10000);
+        QCOMPARE(property("device.swipe", "from").value("description").toString(),
+                 QStringLiteral("Start point. Screen-ratio point (0..1, origin top-left) on the phone screen, e.g. measured "
+                                "on zizo.context.capture_current_screen."));
+        QVERIFY(tools.value("device.tap").value("description").toString().contains(
+            " Needs mirroring; phones that are not mirroring are reported as mirroringOff. If group control is on and "
+            "the host is targeted, the host replays it to the rest of its group. Choose the target"));
+        QVERIFY(!tools.value("device.open_app").value("description").toString().contains("Needs mirroring"));
+    }
+
+    // Before the main window hands its group manager over, every tool says so
+    // and nothing is scheduled.
+    void withoutGroupManager()
+    {
+        Fixture fixture;
+        QVERIFY(fixture.startServer());
+        SdkClient client;
+        QVERIFY(client.startHttp(fixture.server));
+        QTemporaryDir files;
+        QFile apk(files.filePath("a.apk"));
+        QVERIFY(apk.open(QIODevice::WriteOnly));
+        const QJsonObject all{{"allDevices", true}};
+        const auto with = [&all](const char *key, const QJsonValue &value) {
+            QJsonObject arguments = all;
+            arguments.insert(QLatin1String(key), value);
+            return arguments;
+        };
+        const QString notReady = QStringLiteral("Korvan device list is not ready yet.");
+        const QJsonObject point{{"x", 0.5}, {"y", 0.5}};
+        const struct
+        {
+            const char *tool;
+            QJsonObject arguments;
+            QString error;
+        } calls[] = {
+            {"group_control.start", {{"groupId", "farm"}}, kUnknownGroup},
+            {"group_control.stop", {{"groupId", "farm"}}, kUnknownGroup},
+            {"mirror.start", all, notReady},
+            {"mirror.stop", all, notReady},
+            {"device.press_key", with("key", "home"), notReady},
+            {"device.rotate_screen", all, notReady},
+            {"device.tap", with("position", point), notReady},
+            {"device.long_press", with("position", point), notReady},
+            {"device.swipe", QJsonObject{{"allDevices", true}, {"from", point}, {"to", point}}, notReady},
+            {"device.input_text", with("text", "hi"), notReady},
+            {"device.open_app", with("packageName", "com.example.app"), notReady},
+            {"device.close_app", with("packageName", "com.example.app"), notReady},
+            {"device.set_orientation", with("orientation", "auto"), notReady},
+            {"device.install_apk", with("apkPath", apk.fileName()), notReady},
+            {"device.upload_file", with("filePath", apk.fileName()), notReady},
+            {"device.set_screen_dim", with("dimmed", false), notReady},
+            {"device.take_screenshot", all, notReady},
+        };
+        for (const auto &call : calls)
+            QVERIFY2(toolErrorText(client.call(call.tool, call.arguments)) == call.error, call.tool);
+        QVERIFY(fixture.adb.calls().isEmpty());
+    }
+
     // Every key of the table reaches the phone as a down and an up message
     // with its Android key code.
     void pressKeyCodes()
     {
-        Farm farm;
+        StandInFarm farm;
         QVERIFY(farm.setUp({"A"}));
         QVERIFY(farm.mirror({"A"}));
         const FakeScrcpyPhone &phone = farm.standIn("A");
@@ -127,7 +188,7 @@ private Q_SLOTS:
             const QJsonObject result =
                 farm.client.structured("device.press_key", {{"key", key.key}, {"deviceSerials", QJsonArray{"A"}}});
             QCOMPARE(result, (QJsonObject{{"success", true}, {"action", "device.press_key"}, {"deviceCount", 1},
-                                          {"statusCounts", QJsonObject{{"sent", 1}}}, {"items", QJsonArray{item("A", "sent")}},
+                                          {"statusCounts", QJsonObject{{"sent", 1}}}, {"items", QJsonArray{deviceItem("A", "sent")}},
                                           {"key", key.key}}));
             expected << keyHex(0, key.code) << keyHex(1, key.code);
             QTRY_COMPARE_WITH_TIMEOUT(messagesOf(phone, 0), expected, kWaitMs);
@@ -138,7 +199,7 @@ private Q_SLOTS:
         // rotate_screen: one ROTATE_DEVICE message, no key and no note.
         const QJsonObject rotated = farm.client.structured("device.rotate_screen", {{"deviceSerials", QJsonArray{"A"}}});
         QCOMPARE(rotated, (QJsonObject{{"success", true}, {"action", "device.rotate_screen"}, {"deviceCount", 1},
-                                       {"statusCounts", QJsonObject{{"sent", 1}}}, {"items", QJsonArray{item("A", "sent")}}}));
+                                       {"statusCounts", QJsonObject{{"sent", 1}}}, {"items", QJsonArray{deviceItem("A", "sent")}}}));
         QTRY_COMPARE_WITH_TIMEOUT(messagesOf(phone, 11), QStringList{"0b"}, kWaitMs);
     }
 
@@ -146,15 +207,10 @@ private Q_SLOTS:
     // take a key are reported, not refused.
     void pressKeyRefusalsAndSkippedPhones()
     {
-        Farm farm;
+        StandInFarm farm;
         QVERIFY(farm.setUp({"A", "B"}));
         // C mirrors, but the stand-in never opens its control connection.
-        farm.add(*farm.group, "C", {{"holdControl", true}});
-        Device *held = farm.phones.value("C");
-        farm.fixture.mirroring << held;
-        held->startScrcpySession();
-        QTRY_VERIFY_WITH_TIMEOUT(!farm.standIn("C").events("connected").isEmpty(), kWaitMs);
-        QVERIFY(held->running() && !held->controller());
+        QVERIFY(farm.mirrorWithoutControl("C"));
 
         const struct
         {
@@ -170,18 +226,18 @@ private Q_SLOTS:
             {{{"key", "home"}, {"groupId", "nope"}}, kUnknownGroup},
         };
         for (const auto &refusal : refused)
-            QCOMPARE(errorText(farm.client.call("device.press_key", refusal.arguments)), refusal.error);
+            QCOMPARE(toolErrorText(farm.client.call("device.press_key", refusal.arguments)), refusal.error);
 
         const QJsonObject off = farm.client.structured("device.press_key", {{"key", "home"}, {"deviceSerials", QJsonArray{"A", "B"}}});
         QCOMPARE(off.value("statusCounts").toObject(), (QJsonObject{{"mirroringOff", 2}}));
-        QCOMPARE(off.value("items").toArray(), (QJsonArray{item("A", "mirroringOff", kMirroringOff),
-                                                           item("B", "mirroringOff", kMirroringOff)}));
+        QCOMPARE(off.value("items").toArray(), (QJsonArray{deviceItem("A", "mirroringOff", kMirroringOff),
+                                                           deviceItem("B", "mirroringOff", kMirroringOff)}));
         QCOMPARE(off.value("key").toString(), QStringLiteral("home"));
 
         // Without a control channel nothing can be sent: a failure, not "sent".
         for (const char *tool : {"device.press_key", "device.rotate_screen"}) {
             const QJsonObject result = farm.client.structured(tool, {{"key", "enter"}, {"deviceSerials", QJsonArray{"C"}}});
-            QCOMPARE(result.value("items").toArray(), QJsonArray{item("C", "failed", "Device controller is null")});
+            QCOMPARE(result.value("items").toArray(), QJsonArray{deviceItem("C", "failed", "Device controller is null")});
             QCOMPARE(result.value("statusCounts").toObject(), (QJsonObject{{"failed", 1}}));
         }
         QVERIFY(farm.standIn("C").controlMessages().isEmpty());
@@ -191,16 +247,16 @@ private Q_SLOTS:
     // through the group's replay, once.
     void pressKeyUnderGroupControl()
     {
-        Farm farm;
+        StandInFarm farm;
         QVERIFY(farm.setUp({"H", "F1", "F2"}));
         QVERIFY(farm.mirror({"H", "F1", "F2"}));
         farm.group->startGroupControl();
-        QCOMPARE(farm.group->hostDevice(), farm.phones.value("H"));
+        QCOMPARE(farm.group->hostDevice(), farm.phones.value("H").data());
 
         const QJsonObject result = farm.client.structured("device.press_key", {{"key", "back"}, {"groupId", "farm"}});
         QCOMPARE(result.value("items").toArray(),
-                 (QJsonArray{item("F1", "coveredByGroupControl", kCovered), item("F2", "coveredByGroupControl", kCovered),
-                             item("H", "sent",
+                 (QJsonArray{deviceItem("F1", "coveredByGroupControl", kCovered), deviceItem("F2", "coveredByGroupControl", kCovered),
+                             deviceItem("H", "sent",
                                   "This device is the group control host, so the action was also replayed to the other "
                                   "2 device(s) in its group.")}));
         QCOMPARE(result.value("statusCounts").toObject(), (QJsonObject{{"coveredByGroupControl", 2}, {"sent", 1}}));
@@ -211,7 +267,7 @@ private Q_SLOTS:
 
     void groupControl()
     {
-        Farm farm;
+        StandInFarm farm;
         QVERIFY(farm.setUp({"P1", "P2", "P3"}));
         farm.manager->createDeviceGroup("Other");
         DeviceGroup *other = farm.manager->deviceGroups().constLast();
@@ -240,7 +296,7 @@ private Q_SLOTS:
             {{{"groupId", "farm"}, {"hostDeviceSerial", "p3"}}, "hostDeviceSerial is not a device in this group."},
         };
         for (const auto &refusal : refused)
-            QCOMPARE(errorText(farm.client.call("group_control.start", refusal.arguments)), refusal.error);
+            QCOMPARE(toolErrorText(farm.client.call("group_control.start", refusal.arguments)), refusal.error);
         QCOMPARE(order(), (QStringList{"P1", "P2", "P3"}));
         QVERIFY(!farm.group->groupControlMode());
         QVERIFY(!other->groupControlMode());
@@ -266,14 +322,14 @@ private Q_SLOTS:
         QCOMPARE(farm.client.structured("group_control.stop", {{"groupId", "farm"}}), stopped);
         QVERIFY(!farm.group->hostDevice());
         QCOMPARE(farm.client.structured("group_control.stop", {{"groupId", "farm"}}), stopped);
-        QCOMPARE(errorText(farm.client.call("group_control.stop", {{"groupId", "nope"}})), kUnknownGroup);
+        QCOMPARE(toolErrorText(farm.client.call("group_control.stop", {{"groupId", "nope"}})), kUnknownGroup);
 
         // Without group control on, naming the third phone moves it too.
         QCOMPARE(farm.client.structured("group_control.start", {{"groupId", "farm"}, {"hostDeviceSerial", "P2"}})
                      .value("movedHostToFirstPosition"),
                  QJsonValue(true));
         QCOMPARE(order(), (QStringList{"P2", "P3", "P1"}));
-        QCOMPARE(farm.group->hostDevice(), farm.phones.value("P2"));
+        QCOMPARE(farm.group->hostDevice(), farm.phones.value("P2").data());
     }
 
     // Sessions start 200 ms apart and stop 300 ms apart, after the answer.
@@ -283,7 +339,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QMap<QString, QList<qint64>> starts, stops;
-        Farm farm;
+        StandInFarm farm;
         QVERIFY(farm.setUp({"A", "B", "C", "D"}));
         QVERIFY(farm.mirror({"B"}));
         // The sessions are scheduled from the handler, which answers at once:
@@ -301,7 +357,7 @@ private Q_SLOTS:
         const QJsonObject started = farm.client.structured("mirror.start", {{"deviceSerials", QJsonArray{"A", "B", "C"}}});
         QCOMPARE(started, (QJsonObject{{"success", true}, {"action", "mirror.start"}, {"deviceCount", 3},
                                        {"statusCounts", QJsonObject{{"alreadyRunning", 1}, {"starting", 2}}},
-                                       {"items", QJsonArray{item("B", "alreadyRunning"), item("A", "starting"), item("C", "starting")}},
+                                       {"items", QJsonArray{deviceItem("B", "alreadyRunning"), deviceItem("A", "starting"), deviceItem("C", "starting")}},
                                        {"note", "Call group.list in a few seconds to confirm mirroring=true."}}));
         QTRY_VERIFY_WITH_TIMEOUT(starts.value("C").size() == 1, kWaitMs);
         QCOMPARE(starts.value("A").size(), 1);
@@ -317,7 +373,7 @@ private Q_SLOTS:
         const QJsonObject stopping = farm.client.structured("mirror.stop", {{"deviceSerials", QJsonArray{"D", "A", "C"}}});
         QCOMPARE(stopping, (QJsonObject{{"success", true}, {"action", "mirror.stop"}, {"deviceCount", 3},
                                         {"statusCounts", QJsonObject{{"alreadyStopped", 1}, {"stopping", 2}}},
-                                        {"items", QJsonArray{item("D", "alreadyStopped"), item("A", "stopping"), item("C", "stopping")}}}));
+                                        {"items", QJsonArray{deviceItem("D", "alreadyStopped"), deviceItem("A", "stopping"), deviceItem("C", "stopping")}}}));
         QTRY_VERIFY_WITH_TIMEOUT(stops.value("C").size() == 1, kWaitMs);
         QCOMPARE(stops.value("A").size(), 1);
         const qint64 stopA = stops.value("A").at(0) - answeredAt.value("mirror.stop");
@@ -327,7 +383,7 @@ private Q_SLOTS:
         QVERIFY(farm.phones.value("B")->running());
 
         // Two selectors: nothing starts.
-        QCOMPARE(errorText(farm.client.call("mirror.start", {{"groupId", "farm"}, {"allDevices", true}})),
+        QCOMPARE(toolErrorText(farm.client.call("mirror.start", {{"groupId", "farm"}, {"allDevices", true}})),
                  QStringLiteral("Provide exactly one target: deviceSerials, groupId, pinnedGroups=true, or allDevices=true."));
 
         // A phone deleted before its turn is never started.
