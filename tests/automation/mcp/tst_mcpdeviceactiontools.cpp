@@ -260,18 +260,19 @@ private Q_SLOTS:
         }
     }
 
-    // While one phone is held for 10 s the server answers at once; the phone
-    // removed from its group meanwhile is "failed", the next one still pressed.
+    // While one phone is held for 10 s the server answers at once. The phone
+    // removed from its group while it is pressed, and the one removed before
+    // its turn, are "failed"; the last one is still pressed.
     void longPressOverlappingOtherWork()
     {
         StandInFarm farm;
-        QVERIFY(farm.setUp({"R1", "R2"}));
-        QVERIFY(farm.mirror({"R1", "R2"}));
+        QVERIFY(farm.setUp({"R1", "R2", "R3"}));
+        QVERIFY(farm.mirror({"R1", "R2", "R3"}));
         std::atomic<bool> answered{false};
         McpTestHttp::Response response;
         const QByteArray request = rawToolCall(farm.fixture,
             "device.long_press",
-            {{"position", QJsonObject{{"x", 0.5}, {"y", 0.5}}}, {"durationMs", 20000}, {"deviceSerials", QJsonArray{"R1", "R2"}}},
+            {{"position", QJsonObject{{"x", 0.5}, {"y", 0.5}}}, {"durationMs", 20000}, {"deviceSerials", QJsonArray{"R1", "R2", "R3"}}},
             7);
         const quint16 port = portOf(farm.fixture);
         std::thread caller([&] {
@@ -291,19 +292,24 @@ private Q_SLOTS:
         QVERIFY2(pingMs <= KorvanTest::scaledMs(100), qPrintable(QString::number(pingMs)));
         QVERIFY(!answered);
 
-        QPointer<Device> removed = farm.phones.value("R1");
-        farm.group->removeDevice(removed);
-        QTRY_VERIFY_WITH_TIMEOUT(removed.isNull(), kWaitMs);
+        QPointer<Device> during = farm.phones.value("R1");
+        QPointer<Device> before = farm.phones.value("R2");
+        farm.group->removeDevice(during);
+        farm.group->removeDevice(before);
+        QTRY_VERIFY_WITH_TIMEOUT(during.isNull() && before.isNull(), kWaitMs);
 
         QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs * 2);
         caller.join();
         QCOMPARE(response.status, 200);
         const QJsonObject result =
             QJsonDocument::fromJson(response.body).object().value("result").toObject().value("structuredContent").toObject();
-        QCOMPARE(itemsOf(result), (QJsonArray{deviceItem("R1", "failed", "Device is null"), deviceItem("R2", "sent")}));
+        QCOMPARE(itemsOf(result), (QJsonArray{deviceItem("R1", "failed", "Device is null"),
+                                              deviceItem("R2", "failed", "Device is null"), deviceItem("R3", "sent")}));
+        QCOMPARE(result.value("statusCounts").toObject(), (QJsonObject{{"failed", 2}, {"sent", 1}}));
+        QVERIFY(touchesOf(farm.standIn("R2")).isEmpty());
         // 20000 asked, 10000 held.
-        QTRY_VERIFY_WITH_TIMEOUT(heldMs(touchesOf(farm.standIn("R2"))) >= 0, kWaitMs);
-        const qint64 held = heldMs(touchesOf(farm.standIn("R2")));
+        QTRY_VERIFY_WITH_TIMEOUT(heldMs(touchesOf(farm.standIn("R3"))) >= 0, kWaitMs);
+        const qint64 held = heldMs(touchesOf(farm.standIn("R3")));
         QVERIFY2(held >= 9950 && held <= 10000 + KorvanTest::scaledMs(1000), qPrintable(QString::number(held)));
     }
 
