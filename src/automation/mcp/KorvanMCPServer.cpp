@@ -5,6 +5,7 @@
 #include "automation/mcp/KorvanMcpActivityMonitor.h"
 #include "automation/mcp/KorvanMcpAutomationTools.h"
 #include "automation/mcp/KorvanMcpClientConnector.h"
+#include "automation/mcp/KorvanMcpDeviceActionTools.h"
 #include "automation/mcp/KorvanMcpDeviceTools.h"
 #include "automation/mcp/KorvanMcpHttpTransport.h"
 #include "automation/mcp/KorvanMcpJsonRpcDispatcher.h"
@@ -96,6 +97,8 @@ KorvanMCPServer::KorvanMCPServer(QObject *parent)
     m_deviceTools = std::make_unique<KorvanMcpDeviceTools>(toolContext());
     m_deviceTools->registerTools(m_toolRegistry);
     // 2. Device action tools.
+    m_deviceActionTools = std::make_unique<KorvanMcpDeviceActionTools>(toolContext());
+    m_deviceActionTools->registerTools(m_toolRegistry);
     // 3. Automation tools.
     m_automationTools = std::make_unique<KorvanMcpAutomationTools>(toolContext());
     m_automationTools->registerTools(m_toolRegistry);

@@ -16,6 +16,7 @@ class KorvanMcpActivityMonitor;
 class KorvanMcpAutomationTools;
 class KorvanMcpClientConnector;
 class KorvanMcpDeviceTools;
+class KorvanMcpDeviceActionTools;
 class KorvanMcpHttpTransport;
 class KorvanMcpJsonRpcDispatcher;
 class KorvanMcpZizoTools;
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<KorvanMcpDeviceTools> m_deviceTools;
     std::unique_ptr<KorvanMcpAutomationTools> m_automationTools;
     std::unique_ptr<KorvanMcpZizoTools> m_zizoTools;
+    std::unique_ptr<KorvanMcpDeviceActionTools> m_deviceActionTools;
     QString m_tokenFilePath;
     QString m_currentAccessToken;
     QString m_listenError;

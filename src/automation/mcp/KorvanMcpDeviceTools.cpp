@@ -187,8 +187,57 @@ void KorvanMcpDeviceTools::registerTools(KorvanMcpToolRegistry &registry)
             {QStringLiteral("groupId")}),
         false, false, true, &KorvanMcpDeviceTools::setLayout);
 
-    // group_control.start, group_control.stop, mirror.start, mirror.stop,
-    // device.press_key and device.rotate_screen follow here, in that order.
+    const QJsonObject groupIdProperty{{QStringLiteral("groupId"), mcpStringSchema(QStringLiteral("groupId from group.list."))}};
+    QJsonObject hostProperties = groupIdProperty;
+    hostProperties.insert(QStringLiteral("hostDeviceSerial"),
+                          mcpStringSchema(QStringLiteral("Optional deviceSerial in this group to become the host; it is "
+                                                         "moved to the first position.")));
+    add("group_control.start",
+        QStringLiteral("Turn on group control for a group: whatever happens on the host phone (taps, swipes, keys, "
+                       "text) is replayed on every other phone in the group. In Korvan the host is always the first "
+                       "phone in the group. To choose another host, pass hostDeviceSerial: Korvan moves that phone to "
+                       "the first position, like the user dragging it there. The host must be mirroring for the user "
+                       "to operate it."),
+        mcpObjectSchema(hostProperties, {QStringLiteral("groupId")}), false, false, true,
+        &KorvanMcpDeviceTools::startGroupControl);
+
+    add("group_control.stop",
+        QStringLiteral("Turn off group control for a group so each phone is controlled on its own again."),
+        mcpObjectSchema(groupIdProperty, {QStringLiteral("groupId")}), false, false, true,
+        &KorvanMcpDeviceTools::stopGroupControl);
+
+    QJsonObject targetProperties;
+    addMcpTargetSchemaProperties(&targetProperties);
+    const QJsonObject targetsOnly = mcpObjectSchema(targetProperties, QJsonArray());
+    add("mirror.start",
+        QStringLiteral("Start screen mirroring for phones, like the start button on each device or the group toolbar. "
+                       "Phones start one by one about 0.2 s apart; call group.list a few seconds later to confirm "
+                       "mirroring=true.")
+            + mcpTargetSelectionHint(),
+        targetsOnly, false, false, true, &KorvanMcpDeviceTools::startMirroring);
+
+    add("mirror.stop",
+        QStringLiteral("Stop screen mirroring for phones. The phones stay in their groups.") + mcpTargetSelectionHint(),
+        targetsOnly, false, false, true, &KorvanMcpDeviceTools::stopMirroring);
+
+    QJsonObject keyProperties = targetProperties;
+    keyProperties.insert(QStringLiteral("key"),
+                         QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
+                                     {QStringLiteral("enum"), mcpPressKeyNames()},
+                                     {QStringLiteral("description"), QStringLiteral("Phone button to press.")}});
+    add("device.press_key",
+        QStringLiteral("Press a phone button on mirrored phones: home, back, recent_apps, volume_up, volume_down, "
+                       "screen_off, wake_up, or (after typing) enter, delete and search. Phones that are not mirroring "
+                       "are reported as mirroringOff. If group control is on and the host is targeted, the host "
+                       "replays the key to the rest of its group.")
+            + mcpTargetSelectionHint(),
+        mcpObjectSchema(keyProperties, {QStringLiteral("key")}), false, false, false, &KorvanMcpDeviceTools::pressKey);
+
+    add("device.rotate_screen",
+        QStringLiteral("Rotate the phone's own screen once (portrait \u2194 landscape), like the rotate button on a "
+                       "device. Only affects phones that are mirroring; the current app must allow rotation.")
+            + mcpTargetSelectionHint(),
+        targetsOnly, false, false, false, &KorvanMcpDeviceTools::rotateScreen);
 }
 
 QJsonObject KorvanMcpDeviceTools::listGroups(const QJsonObject &) const

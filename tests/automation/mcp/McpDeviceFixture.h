@@ -234,4 +234,85 @@ private:
     QJsonObject m_hello;
 };
 
+// The text of a tool's error result; "<no error>" for a success.
+inline QString toolErrorText(const QJsonObject &answer)
+{
+    return answer.value("isError").toBool() ? answer.value("content").toArray().at(0).toObject().value("text").toString()
+                                            : QStringLiteral("<no error>");
+}
+
+// The result item of a phone without a nickname.
+inline QJsonObject deviceItem(const QString &serial, const QString &status, const QString &message = {})
+{
+    QJsonObject object{{"deviceSerial", serial}, {"displayName", serial}, {"status", status}};
+    if (!message.isEmpty())
+        object.insert("message", message);
+    return object;
+}
+
+// Group "farm" (the manager's first group) of phones with stand-in servers
+// that also run other adb shell commands in the fake adb's phone shell, and
+// the SDK client connected to the server.
+struct StandInFarm
+{
+    Fixture fixture;
+    DeviceGroupManager *manager = nullptr;
+    DeviceGroup *group = nullptr;
+    QMap<QString, QPointer<Device>> phones;
+    SdkClient client;
+
+    bool setUp(const QStringList &serials)
+    {
+        manager = fixture.createManager();
+        group = manager->deviceGroups().constFirst();
+        group->setGroupId("farm");
+        // Small frames (120 x 280) keep the stand-ins' encoders light.
+        group->setMaxSize(280);
+        for (const QString &serial : serials)
+            add(*group, serial);
+        return fixture.startServer() && client.startHttp(fixture.server);
+    }
+    Device *add(DeviceGroup &into, const QString &serial, const QJsonObject &behaviour = {})
+    {
+        FakeScrcpyPhone &phone = fixture.standInPhone(serial);
+        phone.setBehaviour(behaviour);
+        phone.setPhoneShell(true);
+        Device *device = GroupTest::addPhone(into, serial);
+        phones.insert(serial, device);
+        return device;
+    }
+    FakeScrcpyPhone &standIn(const QString &serial)
+    {
+        for (const auto &phone : fixture.phones) {
+            if (phone->serial() == serial)
+                return *phone;
+        }
+        qFatal("no stand-in phone %s", qPrintable(serial));
+    }
+    // Mirrors and waits for the control channel and a frame; gestures are
+    // placed in the phone view, which the window would size.
+    bool mirror(const QStringList &serials)
+    {
+        for (const QString &serial : serials) {
+            Device *device = phones.value(serial);
+            if (!fixture.mirror(device)
+                || !QTest::qWaitFor([device] { return device->frameSize().width() > 0; }, kWaitMs))
+                return false;
+            device->setShowSize(device->frameSize());
+        }
+        return true;
+    }
+    // A phone that mirrors while the stand-in holds its control connection
+    // back: running, without a Controller.
+    Device *mirrorWithoutControl(const QString &serial)
+    {
+        Device *device = add(*group, serial, {{"holdControl", true}});
+        fixture.mirroring << device;
+        device->startScrcpySession();
+        if (!QTest::qWaitFor([this, &serial] { return !standIn(serial).events("connected").isEmpty(); }, kWaitMs))
+            return nullptr;
+        return device->running() && !device->controller() ? device : nullptr;
+    }
+};
+
 } // namespace McpDeviceTest

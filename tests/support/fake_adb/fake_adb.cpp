@@ -65,7 +65,8 @@
 // shell does: the arguments after "shell" joined with single spaces, as adb
 // sends them, are run by "sh -c" with only the phone's tools on PATH (the
 // logging stand-ins of fake_phone_tool.cpp: mkdir, cat, rm, sleep, screencap,
-// screenrecord, am, monkey, and kill in place of the shell's own) and
+// screenrecord, am, monkey, settings, the tripwire reboot, and kill in place
+// of the shell's own) and
 // "/sdcard" in the line standing for the phone's storage folder. Text the
 // line writes into files keeps the folder's path; cat shows it as "/sdcard"
 // again.
@@ -707,7 +708,8 @@ QString phoneToolFolder(const QString &state)
     static const QStringList tools{QStringLiteral("am"),           QStringLiteral("cat"),       QStringLiteral("kill"),
                                    QStringLiteral("mkdir"),        QStringLiteral("monkey"),    QStringLiteral("rm"),
                                    QStringLiteral("screencap"),    QStringLiteral("screenrecord"),
-                                   QStringLiteral("sleep")};
+                                   QStringLiteral("sleep"),        QStringLiteral("settings"),
+                                   QStringLiteral("reboot")};
     const QString folder = state + QStringLiteral("/bin");
     QDir().mkpath(folder);
     const QByteArray program = QFile::encodeName(ownFolder() + QLatin1Char('/') + QLatin1String(kPhoneToolProgram));

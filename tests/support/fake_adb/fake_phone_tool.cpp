@@ -19,7 +19,17 @@
 //                         the phone's state folder is gone
 //   am broadcast -a ACTION -d URI   "Broadcast completed: result=0"; the
 //                         phone's "mediaScanFails": true makes it fail
-//   am force-stop PACKAGE, monkey -p PACKAGE ...   succeed
+//   am force-stop PACKAGE   succeeds
+//   monkey -p PACKAGE ...  starts the package's launcher activity; a name that
+//                         is no Android package name (or, with the phone's
+//                         "packages" list, one not in it) has no activity:
+//                         "** No activities found to run, monkey aborted."
+//   settings get NAMESPACE KEY, settings put NAMESPACE KEY VALUE   the phone's
+//                         settings, kept in "settings/" of its state folder;
+//                         system screen_brightness reads 128 until it is put
+//   reboot                a tripwire: nothing a test sends may reboot the
+//                         phone; the call is logged, "tripwire" is written
+//                         in the phone's state folder and the call fails
 //   kill [-SIGNAL] PID... signals only the phone's own processes (those of
 //                         screenrecord): -1 and 0 reach all of them, any other
 //                         process is not permitted, as for the phone's shell user
@@ -31,6 +41,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 #include <QtCore/QThread>
 #include <QtGui/QColor>
@@ -250,10 +261,19 @@ int amTool(const QStringList &args)
     return 1;
 }
 
+bool isInstalledPackage(const QString &name)
+{
+    static const QRegularExpression packageName(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z][A-Za-z0-9_]*)+$"));
+    if (!packageName.match(name).hasMatch())
+        return false;
+    const QJsonValue installed = g_phone.value(QStringLiteral("packages"));
+    return !installed.isArray() || installed.toArray().contains(name);
+}
+
 int monkeyTool(const QStringList &args)
 {
     const qsizetype package = args.indexOf(QLatin1String("-p"));
-    if (package < 0 || package + 1 >= args.size()) {
+    if (package < 0 || package + 1 >= args.size() || !isInstalledPackage(args.at(package + 1))) {
         out(QStringLiteral("** No activities found to run, monkey aborted.\n"));
         return 252;
     }
@@ -290,6 +310,44 @@ int killTool(const QStringList &args)
             ::kill(pid_t(target.toLongLong()), signalNumber);
     }
     return code;
+}
+
+QString settingPath(const QString &nameSpace, const QString &key)
+{
+    return g_state + QStringLiteral("/settings/") + nameSpace + QLatin1Char('.') + key;
+}
+
+int settingsTool(const QStringList &args)
+{
+    if (args.size() == 3 && args.at(0) == QLatin1String("get")) {
+        QFile file(settingPath(args.at(1), args.at(2)));
+        if (file.open(QIODevice::ReadOnly))
+            out(QString::fromUtf8(file.readAll()) + QLatin1Char('\n'));
+        else if (args.at(1) == QLatin1String("system") && args.at(2) == QLatin1String("screen_brightness"))
+            out(QStringLiteral("128\n"));
+        else
+            out(QStringLiteral("null\n"));
+        return 0;
+    }
+    if (args.size() == 4 && args.at(0) == QLatin1String("put")) {
+        QDir().mkpath(g_state + QStringLiteral("/settings"));
+        QFile file(settingPath(args.at(1), args.at(2)));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        file.write(args.at(3).toUtf8());
+        return 0;
+    }
+    out(QStringLiteral("usage:  settings [--user <USER_ID> | current] get namespace key\n"), stderr);
+    return 255;
+}
+
+int rebootTool()
+{
+    QFile tripwire(g_state + QStringLiteral("/tripwire"));
+    if (tripwire.open(QIODevice::WriteOnly | QIODevice::Append))
+        tripwire.write("reboot\n");
+    out(QStringLiteral("reboot: the test phone must never reboot\n"), stderr);
+    return 1;
 }
 
 int sleepTool(const QStringList &args)
@@ -329,6 +387,10 @@ int main(int argc, char **argv)
         return monkeyTool(args);
     if (tool == QLatin1String("kill"))
         return killTool(args);
+    if (tool == QLatin1String("settings"))
+        return settingsTool(args);
+    if (tool == QLatin1String("reboot"))
+        return rebootTool();
     out(QStringLiteral("/system/bin/sh: %1: inaccessible or not found\n").arg(tool), stderr);
     return 127;
 }

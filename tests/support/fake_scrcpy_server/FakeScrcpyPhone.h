@@ -45,6 +45,13 @@ public:
         m_fingerprint = fingerprint;
         publish();
     }
+    // Other shell commands run in the fake adb's phone shell, with its
+    // logging tools (FakeAdb::phoneShellCalls).
+    void setPhoneShell(bool on)
+    {
+        m_phoneShell = on;
+        publish();
+    }
     // Milliseconds the fake adb waits before answering: "getprop", "push",
     // "reverse", "pkill".
     void setDelays(const QJsonObject &delays)
@@ -112,6 +119,8 @@ private:
                  {"serial", m_serial}, {"fingerprint", m_fingerprint}, {"server", serverProgram()},
                  {"behaviour", m_behaviour}, {"delays", m_delays}})
             record.insert(QLatin1String(key), value);
+        if (m_phoneShell)
+            record.insert("phoneShell", true);
         m_adb.setPhone(record);
     }
     QList<QJsonObject> jsonLines(const char *name) const
@@ -133,4 +142,5 @@ private:
     QString m_fingerprint;
     QJsonObject m_delays;
     QJsonObject m_shellFacts;
+    bool m_phoneShell = false;
 };

@@ -9,7 +9,9 @@
 //
 // --port       the desktop listener (the far end of the reverse tunnel)
 // --state      folder for "control.jsonl" (control messages received, one JSON
-//              object a line), "events.jsonl" (what the server did) and
+//              object a line, with "atMs": the arrival time in milliseconds
+//              of the monotonic clock, CLOCK_MONOTONIC, which every process
+//              of the machine shares), "events.jsonl" (what the server did) and
 //              "commands.jsonl" (commands a test appends, read every 20 ms)
 // --behaviour  JSON object, every member optional:
 //   "deviceName"          name in the video header ("Korvan Fake Phone")
@@ -37,6 +39,9 @@
 //                         of the moving test picture
 //   "screenImage"         path of a PNG painted, scaled to the video size, into
 //                         every frame in place of the moving test picture
+//   "holdControl"         true: the control connection is never opened, so
+//                         the desktop's session runs without its control
+//                         channel (video and audio flow)
 //   "onTouch"             [{"rect": [x, y, w, h], "screenImage": path}, ...]:
 //                         a touch DOWN inside a rectangle (phone screen pixels)
 //                         switches the picture to that PNG, as a button would;
@@ -732,7 +737,9 @@ void sendClipboardAck(std::uint64_t sequence)
 
 void recordControlMessage(const unsigned char *data, size_t length)
 {
+    const auto arrival = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
     QJsonObject record{{QStringLiteral("type"), int(data[0])},
+                       {QStringLiteral("atMs"), qint64(arrival.count())},
                        {QStringLiteral("name"), QLatin1String(controlTypeName(data[0]))},
                        {QStringLiteral("hex"), QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(data),
                                                                               qsizetype(length)).toHex())}};
@@ -1021,7 +1028,8 @@ int main(int argc, char **argv)
     }
     const bool video = boolOption(QStringLiteral("video"), true);
     const bool audio = boolOption(QStringLiteral("audio"), true);
-    const bool control = boolOption(QStringLiteral("control"), true);
+    const bool holdControl = g_options.behaviour.value(QStringLiteral("holdControl")).toBool();
+    const bool control = boolOption(QStringLiteral("control"), true) && !holdControl;
     const bool codecOptions = g_options.server.contains(QStringLiteral("video_codec_options"));
 
     const QString audioCodecName = g_options.server.value(QStringLiteral("audio_codec"), QStringLiteral("opus"));
@@ -1046,7 +1054,7 @@ int main(int argc, char **argv)
     if (control && (g_controlFd = connectToDesktop()) < 0)
         connectionFailed("control");
     event(QStringLiteral("connected"), {{QStringLiteral("video"), video}, {QStringLiteral("audio"), audio},
-                                         {QStringLiteral("control"), control}});
+                                         {QStringLiteral("control"), control}, {QStringLiteral("controlHeld"), holdControl}});
     g_streamStart = Clock::now();
 
     if (video) {

@@ -5,6 +5,7 @@
 #include "support/SlowMachine.h"
 #include "support/fake_scrcpy_server/FakeScrcpyWire.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -433,6 +434,9 @@ private Q_SLOTS:
         messages += std::string(13, '\0');
         messages += char(ResetVideo);
         const qsizetype before = video->packets().size();
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 sentAt = clock.msecsSinceReference();
         control->socket->write(messages.data(), qint64(messages.size()));
 
         // ClipboardAck(7), then ClipboardText("hello"): the clipboard was set first.
@@ -446,6 +450,13 @@ private Q_SLOTS:
         QCOMPARE(log.at(1).value("name").toString(), "GetClipboard");
         QCOMPARE(log.at(2).value("hex").toString(), "00" + QString(26, '0'));
         QCOMPARE(log.at(3).value("name").toString(), "ResetVideo");
+        // Arrival times on the monotonic clock this process reads too.
+        const qint64 readAt = clock.msecsSinceReference() + clock.elapsed();
+        for (qsizetype k = 0; k < log.size(); ++k) {
+            const qint64 at = log.at(k).value("atMs").toInteger(-1);
+            QVERIFY2(at >= sentAt && at <= readAt, qPrintable(QString::number(at - sentAt)));
+            QVERIFY(k == 0 || at >= log.at(k - 1).value("atMs").toInteger());
+        }
 
         // The restarted encoder begins with new parameter sets and a key frame.
         QTRY_VERIFY_WITH_TIMEOUT(video->packets().size() > before + 3, 5000);
@@ -464,6 +475,22 @@ private Q_SLOTS:
         control->bytes.clear();
         command({{"clipboardText", "ü"}});
         QTRY_COMPARE_WITH_TIMEOUT(control->bytes, QByteArray("\x00\x00\x00\x00\x02\xc3\xbc", 7), 5000);
+    }
+
+    // A held-back control connection: the streams flow without it.
+    void heldControl()
+    {
+        startServer({"3.3.4", "max_size=160", "scid=00000003", "video=true", "audio=false", "control=true"},
+                    {{"holdControl", true}});
+        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 1, 5000);
+        Capture *video = m_captures.at(0);
+        video->headerSize = kVideoHeaderSize;
+        QTRY_VERIFY_WITH_TIMEOUT(video->packets().size() >= 3, KorvanTest::scaledMs(5000));
+        QCOMPARE(m_captures.size(), 1);
+        const QList<QJsonObject> connected = eventsNamed("connected");
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(connected.at(0).value("control").toBool(true), false);
+        QCOMPARE(connected.at(0).value("controlHeld").toBool(), true);
     }
 
     // A touch DOWN inside a button's rectangle (phone pixels) switches the
