@@ -6,6 +6,8 @@
 #include "automation/mcp/KorvanMcpClientConnector.h"
 #include "automation/mcp/KorvanMcpDeviceTools.h"
 #include "automation/mcp/KorvanMcpHttpTransport.h"
+#include "automation/mcp/KorvanMcpInputProfileTools.h"
+#include "automation/mcp/KorvanMcpKeyMappingTools.h"
 #include "automation/mcp/KorvanMcpJsonRpcDispatcher.h"
 #include "automation/mcp/McpAccessToken.h"
 #include "automation/mcp/McpSetupEntries.h"
@@ -97,7 +99,11 @@ KorvanMCPServer::KorvanMCPServer(QObject *parent)
     // 3. Automation tools.
     // 4. Device settings tools.
     // 5. Input profile tools.
+    m_inputProfileTools = std::make_unique<KorvanMcpInputProfileTools>(toolContext());
+    m_inputProfileTools->registerTools(m_toolRegistry);
     // 6. Key mapping tools.
+    m_keyMappingTools = std::make_unique<KorvanMcpKeyMappingTools>(toolContext());
+    m_keyMappingTools->registerTools(m_toolRegistry);
     // 7. Android agent tools.
     // 8. Device network tools.
     // 9. Group sharing tools.

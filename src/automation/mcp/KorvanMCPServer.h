@@ -16,6 +16,8 @@ class KorvanMcpActivityMonitor;
 class KorvanMcpClientConnector;
 class KorvanMcpDeviceTools;
 class KorvanMcpHttpTransport;
+class KorvanMcpInputProfileTools;
+class KorvanMcpKeyMappingTools;
 class KorvanMcpJsonRpcDispatcher;
 
 // The program's Model Context Protocol server: JSON-RPC over HTTP on
@@ -93,6 +95,8 @@ private:
     KorvanMcpActivityMonitor *m_activityMonitor = nullptr;
     KorvanMcpClientConnector *m_clientConnector = nullptr;
     std::unique_ptr<KorvanMcpDeviceTools> m_deviceTools;
+    std::unique_ptr<KorvanMcpInputProfileTools> m_inputProfileTools;
+    std::unique_ptr<KorvanMcpKeyMappingTools> m_keyMappingTools;
     QString m_tokenFilePath;
     QString m_currentAccessToken;
     QString m_listenError;
