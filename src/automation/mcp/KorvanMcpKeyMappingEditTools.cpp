@@ -31,15 +31,17 @@ QString manyMappingsText(const McpPhysicalInput &input, qsizetype count)
     return u"%1 has %2 mappings in this layer; pass index from keymapping.get."_s.arg(input.displayText).arg(count);
 }
 
-// The profile and layer every edit tool starts from; a failure result otherwise.
+// The profile and layer every edit tool starts from, and the physical input
+// of the tools that take one; a failure result otherwise.
 struct EditTarget
 {
     KeyMappingProfile *profile = nullptr;
     int layerIndex = 0;
+    McpPhysicalInput input;
     QJsonObject failure;
 };
 
-EditTarget editTarget(const QJsonObject &arguments)
+EditTarget editTarget(const QJsonObject &arguments, bool withInput)
 {
     EditTarget target;
     const QString name = arguments.value(u"profileName"_s).toString().trimmed();
@@ -50,8 +52,13 @@ EditTarget editTarget(const QJsonObject &arguments)
     }
     target.layerIndex = arguments.value(u"layerIndex"_s).toInt(0);
     const qsizetype layerCount = target.profile->layerList().size();
-    if (target.layerIndex < 0 || target.layerIndex >= layerCount)
+    if (target.layerIndex < 0 || target.layerIndex >= layerCount) {
         target.failure = mcpFailure(u"layerIndex is out of range; the profile has %1 layers."_s.arg(layerCount));
+        return target;
+    }
+    QString error;
+    if (withInput && !parseMcpPhysicalInput(arguments.value(u"input"_s), target.input, error))
+        target.failure = mcpFailure(error);
     return target;
 }
 
@@ -72,16 +79,13 @@ constexpr StickDirection kStickDirections[] = {
 
 QJsonObject KorvanMcpKeyMappingTools::setMapping(const QJsonObject &arguments) const
 {
-    const EditTarget target = editTarget(arguments);
+    const EditTarget target = editTarget(arguments, true);
     if (!target.failure.isEmpty())
         return target.failure;
     KeyMappingProfile *profile = target.profile;
     const int layerIndex = target.layerIndex;
-
-    McpPhysicalInput input;
+    const McpPhysicalInput &input = target.input;
     QString error;
-    if (!parseMcpPhysicalInput(arguments.value(u"input"_s), input, error))
-        return mcpFailure(error);
 
     const QString actionText = arguments.value(u"action"_s).toString();
     const std::optional<int> type = KeyMappingNames::mappingTypeFromKey(actionText);
@@ -157,7 +161,7 @@ QJsonObject KorvanMcpKeyMappingTools::setMapping(const QJsonObject &arguments) c
 
 QJsonObject KorvanMcpKeyMappingTools::setKeyboardStick(const QJsonObject &arguments) const
 {
-    const EditTarget target = editTarget(arguments);
+    const EditTarget target = editTarget(arguments, false);
     if (!target.failure.isEmpty())
         return target.failure;
     KeyMappingProfile *profile = target.profile;
@@ -246,16 +250,12 @@ QJsonObject KorvanMcpKeyMappingTools::setKeyboardStick(const QJsonObject &argume
 
 QJsonObject KorvanMcpKeyMappingTools::removeMapping(const QJsonObject &arguments) const
 {
-    const EditTarget target = editTarget(arguments);
+    const EditTarget target = editTarget(arguments, true);
     if (!target.failure.isEmpty())
         return target.failure;
     KeyMappingProfile *profile = target.profile;
     const int layerIndex = target.layerIndex;
-
-    McpPhysicalInput input;
-    QString error;
-    if (!parseMcpPhysicalInput(arguments.value(u"input"_s), input, error))
-        return mcpFailure(error);
+    const McpPhysicalInput &input = target.input;
 
     const KeyMappingLayer &layer = profile->layerList().at(layerIndex);
     const QList<int> existing = findLayerMappingsOfInput(layer, input);

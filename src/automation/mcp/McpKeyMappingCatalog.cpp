@@ -17,41 +17,30 @@ namespace {
 constexpr int kGamepadButtonCount = 15;
 constexpr QStringView kKeyCodeSuffix = u"KeyCode";
 
-bool isStickCategory(int inputCategory)
-{
-    return inputCategory == InputCategoryGamepadStick || inputCategory == InputCategoryGamepadMotion;
-}
-
-// A choice stored as 0 or 1 and shown by name; other numbers show as text.
-struct ChoiceNames
-{
-    QStringView setting;
-    QStringView first;
-    QStringView second;
-};
-
-constexpr ChoiceNames kChoices[] = {
-    {u"castMode", u"direction", u"position"},
-    {u"aimSource", u"systemCursor", u"korvanCursor"},
-    {u"releaseMode", u"auto", u"holdUntilKeyRelease"},
-    {u"targetStickSource", u"leftStick", u"rightStick"},
-};
-
-const ChoiceNames *findChoice(const QString &setting)
-{
-    for (const ChoiceNames &choice : kChoices) {
-        if (choice.setting == setting)
-            return &choice;
-    }
-    return nullptr;
-}
-
 QString nameOrNone(const QString &name)
 {
     return name.isEmpty() ? u"none"_s : name;
 }
 
 } // namespace
+
+bool isMcpStickInputCategory(int inputCategory)
+{
+    return inputCategory == InputCategoryGamepadStick || inputCategory == InputCategoryGamepadMotion;
+}
+
+QStringList mcpChoiceNames(const QString &setting)
+{
+    if (setting == u"castMode")
+        return {u"direction"_s, u"position"_s};
+    if (setting == u"aimSource")
+        return {u"systemCursor"_s, u"korvanCursor"_s};
+    if (setting == u"releaseMode")
+        return {u"auto"_s, u"holdUntilKeyRelease"_s};
+    if (setting == u"targetStickSource")
+        return {u"leftStick"_s, u"rightStick"_s};
+    return {};
+}
 
 QString mcpInputKindName(int inputCategory)
 {
@@ -79,7 +68,7 @@ QString mcpInputKindName(int inputCategory)
 
 QVariantMap defaultActionSettingsMap(int mappingType, int inputCategory)
 {
-    if (isStickCategory(inputCategory)) {
+    if (isMcpStickInputCategory(inputCategory)) {
         MappingItemData data;
         readStickParamsFromVariantMap(data, QVariantMap());
         return stickParamsToVariantMap(data);
@@ -109,7 +98,7 @@ QStringList requiredActionSettingKeys(int mappingType, int inputCategory)
     case MIT_GRID_SELECT:
         return {u"region"_s, u"rows"_s, u"columns"_s};
     default:
-        return isStickCategory(inputCategory) ? QStringList{u"centerX"_s, u"centerY"_s} : QStringList();
+        return isMcpStickInputCategory(inputCategory) ? QStringList{u"centerX"_s, u"centerY"_s} : QStringList();
     }
 }
 
@@ -137,7 +126,7 @@ QJsonObject mcpActionSettingsObject(int mappingType, int inputCategory, const QV
                 continue;
             }
         }
-        if (isStickCategory(inputCategory)) {
+        if (isMcpStickInputCategory(inputCategory)) {
             if (stickButtonFieldKeys().contains(name)) {
                 object.insert(name, nameOrNone(KeyMappingNames::gamepadSourceKey(GamepadInputButton, value.toInt())));
                 continue;
@@ -147,11 +136,9 @@ QJsonObject mcpActionSettingsObject(int mappingType, int inputCategory, const QV
                 continue;
             }
         }
-        if (const ChoiceNames *choice = findChoice(name)) {
+        if (const QStringList choice = mcpChoiceNames(name); !choice.isEmpty()) {
             const int stored = value.toInt();
-            object.insert(name, stored == 0   ? choice->first.toString()
-                                : stored == 1 ? choice->second.toString()
-                                              : QString::number(stored));
+            object.insert(name, stored == 0 || stored == 1 ? choice.at(stored) : QString::number(stored));
             continue;
         }
         object.insert(name, QJsonValue::fromVariant(value));

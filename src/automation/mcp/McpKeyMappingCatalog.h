@@ -28,6 +28,13 @@ QStringList requiredActionSettingKeys(int mappingType, int inputCategory);
 // Internal settings map to the public JSON form; an empty map gives {}.
 QJsonObject mcpActionSettingsObject(int mappingType, int inputCategory, const QVariantMap &settings);
 
+// Input categories 7 and 8, whose actions all take the gamepad stick settings.
+bool isMcpStickInputCategory(int inputCategory);
+
+// The names of a choice stored as 0 or 1 (castMode, aimSource, releaseMode,
+// targetStickSource), value 0 first; empty for any other setting.
+QStringList mcpChoiceNames(const QString &setting);
+
 // The 16 settings that are screen ratios 0..1.
 const QSet<QString> &screenRatioSettingKeys();
 

@@ -23,11 +23,6 @@ namespace {
 
 const QString kZizoNotFound = u"Zizo Profile not found. Pass profilePath from zizo.profile.list."_s;
 
-bool isStickCategory(int inputCategory)
-{
-    return inputCategory == InputCategoryGamepadStick || inputCategory == InputCategoryGamepadMotion;
-}
-
 // The settings an action takes, in the order the "Allowed:" text lists them.
 QStringList acceptedSettingNames(int mappingType, int inputCategory)
 {
@@ -106,20 +101,6 @@ bool writeMouseLookKey(const QString &prefix, const QJsonValue &value, QVariantM
     return true;
 }
 
-// The four choices: the setting, its value 0 name and its value 1 name.
-struct ChoiceRule
-{
-    QStringView setting;
-    QStringView first;
-    QStringView second;
-};
-constexpr ChoiceRule kChoiceRules[] = {
-    {u"castMode", u"direction", u"position"},
-    {u"aimSource", u"systemCursor", u"korvanCursor"},
-    {u"releaseMode", u"auto", u"holdUntilKeyRelease"},
-    {u"targetStickSource", u"leftStick", u"rightStick"},
-};
-
 bool isRatio(const QJsonValue &value)
 {
     return value.isDouble() && value.toDouble() >= 0.0 && value.toDouble() <= 1.0;
@@ -163,7 +144,7 @@ bool writeSetting(int mappingType, int inputCategory, const QVariantMap &default
             return true;
         }
     }
-    if (isStickCategory(inputCategory)) {
+    if (isMcpStickInputCategory(inputCategory)) {
         if (stickButtonFieldKeys().contains(name)) {
             const QString text = value.toString();
             const auto source = KeyMappingNames::gamepadSourceFromKey(text);
@@ -187,15 +168,12 @@ bool writeSetting(int mappingType, int inputCategory, const QVariantMap &default
             return true;
         }
     }
-    for (const ChoiceRule &choice : kChoiceRules) {
-        if (choice.setting != name)
-            continue;
-        const QString text = value.toString();
-        if (value.isString() && (text == choice.first || text == choice.second)) {
-            payload.insert(name, text == choice.first ? 0 : 1);
-            return true;
-        }
-        return fail(error, u"%1 must be one of: %2, %3."_s.arg(name, choice.first, choice.second));
+    if (const QStringList choice = mcpChoiceNames(name); !choice.isEmpty()) {
+        const qsizetype position = value.isString() ? choice.indexOf(value.toString()) : -1;
+        if (position < 0)
+            return fail(error, u"%1 must be one of: %2."_s.arg(name, choice.join(u", ")));
+        payload.insert(name, int(position));
+        return true;
     }
     if (name == u"region") {
         const QJsonObject region = value.toObject();

@@ -49,6 +49,46 @@ class TestMcpInputProfileTools : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The five tools follow the device tools and come before the key
+    // mapping tools; every schema compiles.
+    void toolTable()
+    {
+        KeyMappingEnv env;
+        QVERIFY(env.start());
+        const QJsonArray answers = env.client.run({QJsonObject{{"method", "tools/list"}},
+                                                   QJsonObject{{"method", "compileSchemas"}}});
+        QCOMPARE(answers.at(1).toObject().value("errors").toArray(), QJsonArray());
+        QStringList names;
+        QHash<QString, QJsonObject> tools;
+        for (const QJsonValue &value : answers.at(0).toObject().value("tools").toArray()) {
+            names << value.toObject().value("name").toString();
+            tools.insert(names.last(), value.toObject());
+        }
+        const QStringList ours{"macro.list", "macro.play", "macro.stop", "input.get_human_like_settings",
+                               "input.set_human_like_settings"};
+        const qsizetype first = names.indexOf(ours.first());
+        QVERIFY(first > names.indexOf("group.list"));
+        QCOMPARE(names.mid(first, ours.size()), ours);
+        QCOMPARE(names.value(first + ours.size()), QStringLiteral("keymapping.list"));
+
+        const QStringList readOnly{"macro.list", "input.get_human_like_settings"};
+        for (const QString &name : ours) {
+            const QJsonObject hints = tools[name].value("annotations").toObject();
+            QVERIFY2(hints.value("readOnlyHint").toBool() == readOnly.contains(name), qPrintable(name));
+            QVERIFY2(!hints.value("destructiveHint").toBool(), qPrintable(name));
+            QVERIFY2(hints.value("idempotentHint").toBool() == (name != "macro.play"), qPrintable(name));
+        }
+        QCOMPARE(tools["macro.play"].value("inputSchema").toObject().value("required").toArray(), QJsonArray{"macroId"});
+        QVERIFY(!tools["macro.stop"].value("inputSchema").toObject().contains("required"));
+        const QJsonObject settings = tools["input.set_human_like_settings"].value("inputSchema").toObject().value("properties").toObject();
+        QCOMPARE(settings.size(), 11);
+        QCOMPARE(settings.value("macroDelayJitterPercent").toObject(),
+                 parsedJson(R"({"type":"integer","description":"Strength of macroDelayJitter in percent.","minimum":0,"maximum":20})"));
+        QCOMPARE(settings.value("groupControlCoordinateJitter").toObject(),
+                 parsedJson(R"({"type":"boolean","description":"Turn groupControlCoordinateJitter on or off."})"));
+        QCOMPARE(settings.value("groupControlBaseDelayMs").toObject().value("maximum"), QJsonValue(1000));
+    }
+
     // Group "farm": H, F1, F2 mirroring under group control (H hosts);
     // group "solo": S mirroring, O not.
     void macros()
