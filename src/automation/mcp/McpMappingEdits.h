@@ -11,7 +11,7 @@
 class KeyMappingProfile;
 struct KeyMappingLayer;
 
-// The pieces of the key-mapping edit tools: the physical input an agent
+// The building blocks of the key-mapping edit tools: the physical input an agent
 // names, the mappings of a layer that listen to it, the payload built from
 // the agent's settings in the public form, and the store through the
 // profile's checked edits. Main thread.

@@ -407,6 +407,14 @@ private Q_SLOTS:
         QCOMPARE(indexed, (QStringList{imported, "My_Game", "Night Run", "Night Run (1)"}));
         // Import makes the profile the mapping window's current one.
         QCOMPARE(env.indexFile().value("currentProfile"), QJsonValue(imported));
+
+        // Names the tools accept never take over the file of "Night Run".
+        QCOMPARE(errorText(env.call("keymapping.create_profile", {{"profileName", "Night_Run"}})),
+                 QStringLiteral("Korvan could not create the profile."));
+        QCOMPARE(errorText(env.call("keymapping.rename_profile", {{"profileName", "My_Game"}, {"newProfileName", "Night_Run"}})),
+                 QStringLiteral("Korvan could not rename the profile."));
+        QCOMPARE(env.profileFile("Night Run").value("name"), QJsonValue("Night Run"));
+        QCOMPARE(storedList(env.profileFile("My_Game"), 0, "mappings").size(), 1);
     }
 
     // P1 and P2 in group "Farm"; nothing mirrors.
