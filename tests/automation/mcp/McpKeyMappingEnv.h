@@ -67,6 +67,19 @@ public:
     static KeyMappingProfileManager *profiles() { return KeyMappingProfileManager::instance(); }
     static MacroManager *macros() { return MacroManager::instance(); }
 
+    // "tools/list" through the client: every tool by name and the names in
+    // order; false when a tool's input schema does not compile.
+    bool listTools(QStringList &names, QHash<QString, QJsonObject> &tools)
+    {
+        const QJsonArray answers = client.run({QJsonObject{{"method", "tools/list"}},
+                                               QJsonObject{{"method", "compileSchemas"}}});
+        for (const QJsonValue &value : answers.at(0).toObject().value("tools").toArray()) {
+            names << value.toObject().value("name").toString();
+            tools.insert(names.last(), value.toObject());
+        }
+        return !names.isEmpty() && answers.at(1).toObject().value("errors").toArray().isEmpty();
+    }
+
     QJsonObject call(const QString &tool, const QJsonObject &arguments = {}) { return client.call(tool, arguments); }
     QJsonObject structured(const QString &tool, const QJsonObject &arguments = {})
     {

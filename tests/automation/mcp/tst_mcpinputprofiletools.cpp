@@ -55,15 +55,9 @@ private Q_SLOTS:
     {
         KeyMappingEnv env;
         QVERIFY(env.start());
-        const QJsonArray answers = env.client.run({QJsonObject{{"method", "tools/list"}},
-                                                   QJsonObject{{"method", "compileSchemas"}}});
-        QCOMPARE(answers.at(1).toObject().value("errors").toArray(), QJsonArray());
         QStringList names;
         QHash<QString, QJsonObject> tools;
-        for (const QJsonValue &value : answers.at(0).toObject().value("tools").toArray()) {
-            names << value.toObject().value("name").toString();
-            tools.insert(names.last(), value.toObject());
-        }
+        QVERIFY(env.listTools(names, tools));
         const QStringList ours{"macro.list", "macro.play", "macro.stop", "input.get_human_like_settings",
                                "input.set_human_like_settings"};
         const qsizetype first = names.indexOf(ours.first());

@@ -9,6 +9,7 @@
 #include "keymapping/KeyMappingNames.h"
 #include "support/KorvanGuiTestMain.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtTest/QSignalSpy>
 
@@ -60,19 +61,10 @@ private Q_SLOTS:
     {
         KeyMappingEnv env;
         QVERIFY(env.start());
-        const QJsonArray answers = env.client.run({QJsonObject{{"method", "tools/list"}},
-                                                   QJsonObject{{"method", "compileSchemas"}}});
-        QCOMPARE(answers.at(1).toObject().value("errors").toArray(), QJsonArray());
-
-        QStringList names;
+        QStringList allNames;
         QHash<QString, QJsonObject> tools;
-        for (const QJsonValue &value : answers.at(0).toObject().value("tools").toArray()) {
-            const QJsonObject tool = value.toObject();
-            if (!tool.value("name").toString().startsWith("keymapping."))
-                continue;
-            names << tool.value("name").toString();
-            tools.insert(names.last(), tool);
-        }
+        QVERIFY(env.listTools(allNames, tools));
+        const QStringList names = allNames.filter(QRegularExpression("^keymapping\\."));
         QCOMPARE(names, kToolNames);
         const QStringList destructive{"keymapping.delete_profile", "keymapping.delete_layer", "keymapping.remove_mapping"};
         const QStringList readOnly{"keymapping.list", "keymapping.get", "keymapping.get_action_catalog"};
