@@ -8,6 +8,8 @@
 #include "automation/mcp/KorvanMcpDeviceActionTools.h"
 #include "automation/mcp/KorvanMcpDeviceTools.h"
 #include "automation/mcp/KorvanMcpHttpTransport.h"
+#include "automation/mcp/KorvanMcpInputProfileTools.h"
+#include "automation/mcp/KorvanMcpKeyMappingTools.h"
 #include "automation/mcp/KorvanMcpJsonRpcDispatcher.h"
 #include "automation/mcp/KorvanMcpZizoTools.h"
 #include "automation/mcp/McpAccessToken.h"
@@ -104,7 +106,11 @@ KorvanMCPServer::KorvanMCPServer(QObject *parent)
     m_automationTools->registerTools(m_toolRegistry);
     // 4. Device settings tools.
     // 5. Input profile tools.
+    m_inputProfileTools = std::make_unique<KorvanMcpInputProfileTools>(toolContext());
+    m_inputProfileTools->registerTools(m_toolRegistry);
     // 6. Key mapping tools.
+    m_keyMappingTools = std::make_unique<KorvanMcpKeyMappingTools>(toolContext());
+    m_keyMappingTools->registerTools(m_toolRegistry);
     // 7. Android agent tools.
     // 8. Device network tools.
     // 9. Group sharing tools.

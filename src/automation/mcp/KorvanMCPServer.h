@@ -18,6 +18,8 @@ class KorvanMcpClientConnector;
 class KorvanMcpDeviceTools;
 class KorvanMcpDeviceActionTools;
 class KorvanMcpHttpTransport;
+class KorvanMcpInputProfileTools;
+class KorvanMcpKeyMappingTools;
 class KorvanMcpJsonRpcDispatcher;
 class KorvanMcpZizoTools;
 
@@ -99,6 +101,8 @@ private:
     std::unique_ptr<KorvanMcpAutomationTools> m_automationTools;
     std::unique_ptr<KorvanMcpZizoTools> m_zizoTools;
     std::unique_ptr<KorvanMcpDeviceActionTools> m_deviceActionTools;
+    std::unique_ptr<KorvanMcpInputProfileTools> m_inputProfileTools;
+    std::unique_ptr<KorvanMcpKeyMappingTools> m_keyMappingTools;
     QString m_tokenFilePath;
     QString m_currentAccessToken;
     QString m_listenError;

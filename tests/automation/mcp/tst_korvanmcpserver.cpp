@@ -83,6 +83,28 @@ const ExpectedTool kExpectedTools[] = {
     // 3. Automation tools.
     {"automation.run", false, false, false},
     {"automation.stop", false, false, true},
+    // 5. Input profile tools.
+    {"macro.list", true, false, true},
+    {"macro.play", false, false, false},
+    {"macro.stop", false, false, true},
+    {"input.get_human_like_settings", true, false, true},
+    {"input.set_human_like_settings", false, false, true},
+    // 6. Key mapping tools.
+    {"keymapping.list", true, false, true},
+    {"keymapping.assign", false, false, true},
+    {"keymapping.get", true, false, true},
+    {"keymapping.get_action_catalog", true, false, true},
+    {"keymapping.create_profile", false, false, false},
+    {"keymapping.rename_profile", false, false, true},
+    {"keymapping.delete_profile", false, true, false},
+    {"keymapping.import_profile", false, false, false},
+    {"keymapping.add_layer", false, false, false},
+    {"keymapping.rename_layer", false, false, true},
+    {"keymapping.delete_layer", false, true, false},
+    {"keymapping.move_layer", false, false, true},
+    {"keymapping.set_mapping", false, false, false},
+    {"keymapping.set_keyboard_stick", false, false, false},
+    {"keymapping.remove_mapping", false, true, false},
     // 11. Zizo tools, always last.
     {"zizo.profile.get_generation_context", true, false, true},
     {"zizo.profile.get_node_schema", true, false, true},
