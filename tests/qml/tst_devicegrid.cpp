@@ -72,6 +72,9 @@ public:
         // As a scan reports it: a serial with a port is a Wi-Fi connection.
         device->setConnectionType(serial.contains(QLatin1Char(':')) ? Device::WiFi : Device::USB);
         group->addDevice(device);
+        // The group owns it: without a parent, the QML engine would take the
+        // returned phone as its own and collect it under the group.
+        QQmlEngine::setObjectOwnership(device, QQmlEngine::CppOwnership);
         return device;
     }
     Q_INVOKABLE void removePhone(DeviceGroup *group, QObject *device)
