@@ -50,7 +50,10 @@ KVModalDialog {
             text: parent.label
             font.pixelSize: Theme.contentFont
             color: Theme.textPrimary
+            // A long label takes a second line rather than running under the value.
+            wrapMode: Text.WordWrap
             Layout.preferredWidth: 120
+            Layout.maximumWidth: 120
         }
         Text {
             objectName: "infoValue"

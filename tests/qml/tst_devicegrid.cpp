@@ -66,16 +66,7 @@ public:
     // A phone joins the group at once; the group owns it.
     Q_INVOKABLE QObject *addPhone(DeviceGroup *group, const QString &serial)
     {
-        if (!group)
-            return nullptr;
-        auto *device = new Device(nullptr, group, serial);
-        // As a scan reports it: a serial with a port is a Wi-Fi connection.
-        device->setConnectionType(serial.contains(QLatin1Char(':')) ? Device::WiFi : Device::USB);
-        group->addDevice(device);
-        // The group owns it: without a parent, the QML engine would take the
-        // returned phone as its own and collect it under the group.
-        QQmlEngine::setObjectOwnership(device, QQmlEngine::CppOwnership);
-        return device;
+        return GroupQuickTest::addScannedPhone(group, serial);
     }
     Q_INVOKABLE void removePhone(DeviceGroup *group, QObject *device)
     {

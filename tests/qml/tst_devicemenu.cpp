@@ -18,7 +18,6 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QObject>
 #include <QtCore/QVariantList>
-#include <QtQml/QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickControls2/QQuickStyle>
 #include <QtQuickTest/quicktest.h>
@@ -43,19 +42,10 @@ public:
     // A limit of one second on this machine.
     int timeFactorMs() const { return KorvanTest::scaledMs(1000); }
 
-    // A phone joins the group at once and reads its facts in the background;
-    // a serial with a port is a Wi-Fi connection, as a scan reports it.
+    // A phone joins the group at once and reads its facts in the background.
     Q_INVOKABLE QObject *addPhone(DeviceGroup *group, const QString &serial)
     {
-        if (!group)
-            return nullptr;
-        auto *device = new Device(nullptr, group, serial);
-        device->setConnectionType(serial.contains(QLatin1Char(':')) ? Device::WiFi : Device::USB);
-        group->addDevice(device);
-        // The group owns it: without a parent, the QML engine would take the
-        // returned phone as its own and collect it under the group.
-        QQmlEngine::setObjectOwnership(device, QQmlEngine::CppOwnership);
-        return device;
+        return GroupQuickTest::addScannedPhone(group, serial);
     }
     Q_INVOKABLE QStringList serials(DeviceGroup *group) const
     {
