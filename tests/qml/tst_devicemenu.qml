@@ -264,6 +264,10 @@ Item {
             const timer = findChild(moveItem, "closeTimer")
             mouseMove(moveItem, moveItem.width / 2, moveItem.height / 2)
             tryCompare(groupList(), "opened", true)
+            // Resting on the item keeps the list open.
+            tryCompare(timer, "running", false, 5 * MenuTest.timeFactorMs)
+            verify(moveItem.hovered)
+            verify(groupList().opened)
 
             const leftAt = Date.now()
             if (data.to === "info") {
