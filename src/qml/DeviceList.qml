@@ -10,10 +10,11 @@ Rectangle {
     id: root
 
     property var deviceGroupManager: null
-    // The phone menu (rename, information, Wi-Fi, network, move to group):
-    // given `device`, `deviceGroupManager`, `selectedDevices` and
-    // `currentSourceGroup`, popped up on a right click. Optional.
-    property var deviceMenu: null
+    // The phone menu (rename, information, Wi-Fi, network, move to group)
+    // with its two dialogs, one of each for the whole drawer.
+    readonly property alias deviceMenu: deviceMenu
+    readonly property alias renameDialog: renameDialog
+    readonly property alias deviceInfoDialog: deviceInfoDialog
     // The assumed height of the phone menu, kept inside the drawer.
     readonly property int deviceMenuHeight: 280
 
@@ -74,19 +75,10 @@ Rectangle {
             currentSourceGroup = group
             selectedDevices = [serialOf(device)]
         }
-        if (!deviceMenu)
-            return
         const at = item.mapToItem(root, x, y)
         const menuY = Math.max(0, Math.min(at.y, root.height - deviceMenuHeight))
         deviceMenu.device = device
-        if ("deviceGroupManager" in deviceMenu)
-            deviceMenu.deviceGroupManager = deviceGroupManager
-        if ("selectedDevices" in deviceMenu)
-            deviceMenu.selectedDevices = selectedDevices
-        if ("currentSourceGroup" in deviceMenu)
-            deviceMenu.currentSourceGroup = currentSourceGroup
-        if (CardRules.offers(deviceMenu, "popup"))
-            deviceMenu.popup(root, at.x, menuY)
+        deviceMenu.popup(root, at.x, menuY)
     }
 
     // The menu's rename dialog reports a new nickname here.
@@ -95,11 +87,26 @@ Rectangle {
             device.setNickName(newNickname)
     }
 
-    Connections {
-        target: root.deviceMenu
-        ignoreUnknownSignals: true
-        function onClosed() { root.clearSelection() }
-        function onDeviceRenamed(device, newNickname) { root.handleDeviceRenamed(device, newNickname) }
+    DeviceMenu {
+        id: deviceMenu
+        objectName: "deviceMenu"
+        renameDialog: renameDialog
+        deviceInfoDialog: deviceInfoDialog
+        deviceGroupManager: root.deviceGroupManager
+        selectedDevices: root.selectedDevices
+        currentSourceGroup: root.currentSourceGroup
+        onClosed: root.clearSelection()
+    }
+
+    DeviceRenameDialog {
+        id: renameDialog
+        objectName: "renameDialog"
+        onDeviceRenamed: function(device, newNickname) { root.handleDeviceRenamed(device, newNickname) }
+    }
+
+    DeviceInfoDialog {
+        id: deviceInfoDialog
+        objectName: "deviceInfoDialog"
     }
 
     // A group that goes takes its phones out of the selection.

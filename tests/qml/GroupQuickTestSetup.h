@@ -11,6 +11,24 @@
 #include <functional>
 #include <memory>
 
+namespace GroupQuickTest {
+
+// A phone joins the group at once, as a scan reports it: a serial with a port
+// is a Wi-Fi connection. It goes to the suites' scripts, but the group owns
+// it: without a parent the engine would take it as its own and collect it.
+inline Device *addScannedPhone(DeviceGroup *group, const QString &serial)
+{
+    if (!group)
+        return nullptr;
+    auto *device = new Device(nullptr, group, serial);
+    device->setConnectionType(serial.contains(QLatin1Char(':')) ? Device::WiFi : Device::USB);
+    group->addDevice(device);
+    QQmlEngine::setObjectOwnership(device, QQmlEngine::CppOwnership);
+    return device;
+}
+
+} // namespace GroupQuickTest
+
 // The setup of a Qt Quick Test run on real groups: sign-in tokens in
 // memory, the interface types, and the suites' helper object made once the
 // application exists and registered as the singleton `KorvanTest.<name>`.

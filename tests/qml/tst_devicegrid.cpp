@@ -66,13 +66,7 @@ public:
     // A phone joins the group at once; the group owns it.
     Q_INVOKABLE QObject *addPhone(DeviceGroup *group, const QString &serial)
     {
-        if (!group)
-            return nullptr;
-        auto *device = new Device(nullptr, group, serial);
-        // As a scan reports it: a serial with a port is a Wi-Fi connection.
-        device->setConnectionType(serial.contains(QLatin1Char(':')) ? Device::WiFi : Device::USB);
-        group->addDevice(device);
-        return device;
+        return GroupQuickTest::addScannedPhone(group, serial);
     }
     Q_INVOKABLE void removePhone(DeviceGroup *group, QObject *device)
     {

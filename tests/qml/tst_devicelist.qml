@@ -5,7 +5,7 @@ import KorvanTest
 
 // The drawer's "Local" page on a real group manager: groups and phones as
 // listed, a group selected by a click, phones selected within one group, and
-// the phone menu's hand-over.
+// the phone menu and its dialogs as the drawer holds them.
 Item {
     id: scene
     width: 400
@@ -20,21 +20,6 @@ Item {
         id: listComponent
         DeviceList {
             anchors.fill: parent
-        }
-    }
-
-    // The phone menu as the drawer drives it.
-    Component {
-        id: menuComponent
-        QtObject {
-            property var device: null
-            property var deviceGroupManager: null
-            property var selectedDevices: []
-            property var currentSourceGroup: null
-            property point poppedAt: Qt.point(-1, -1)
-            signal closed()
-            signal deviceRenamed(var device, string newNickname)
-            function popup(parentItem, x, y) { poppedAt = Qt.point(x, y) }
         }
     }
 
@@ -162,26 +147,35 @@ Item {
         }
 
         function test_phoneMenu() {
-            const menu = createTemporaryObject(menuComponent, testCase)
-            list.deviceMenu = menu
+            const menu = list.deviceMenu
+            compare(menu.renameDialog, list.renameDialog)
+            compare(menu.deviceInfoDialog, list.deviceInfoDialog)
             click("L1")
             click("L2", Qt.ControlModifier)
             // A right click on a selected phone keeps the selection.
             click("L2", Qt.NoModifier, Qt.RightButton)
+            tryCompare(menu, "opened", true)
             compare(menu.device, phones["L2"])
             compare(menu.selectedDevices, ["L1", "L2"])
             compare(menu.currentSourceGroup, first)
             compare(menu.deviceGroupManager, manager)
-            verify(menu.poppedAt.y >= 0 && menu.poppedAt.y <= list.height - 280)
-            menu.closed()
+            verify(menu.y >= 0 && menu.y <= list.height - 280, "menu at " + menu.y)
+            menu.close()
+            tryCompare(menu, "visible", false)
             compare(list.selectedDevices, [])
             compare(list.currentSourceGroup, null)
+            compare(menu.selectedDevices, [])
             // On a phone not selected, it selects that phone alone.
             click("L1")
             click("192.168.1.20:5555", Qt.NoModifier, Qt.RightButton)
+            tryCompare(menu, "opened", true)
+            compare(menu.device, phones["192.168.1.20:5555"])
             compare(menu.selectedDevices, ["192.168.1.20:5555"])
             compare(menu.currentSourceGroup, second)
-            menu.deviceRenamed(phones["192.168.1.20:5555"], "Wireless")
+            menu.close()
+            tryCompare(menu, "visible", false)
+            // The rename dialog's answer reaches the phone.
+            list.renameDialog.deviceRenamed(phones["192.168.1.20:5555"], "Wireless")
             compare(phones["192.168.1.20:5555"].nickname, "Wireless")
         }
 

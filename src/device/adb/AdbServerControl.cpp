@@ -218,12 +218,21 @@ bool adbConnect(const QString &serial, const QString &host, unsigned port)
     const QString address = host + QLatin1Char(':') + QString::number(port);
     const QString reply = runAdbCommand(forPhone(serial, {QStringLiteral("connect"), address}));
     adbDebugReply("adb connect output:", reply);
-    // The reply echoes the address; a host name holding the word is not a failure.
-    if (reply.contains(QLatin1String("[error]")) || QString(reply).remove(address).contains(QLatin1String("failed"))) {
-        adbDebugReply("adb connect failed:", reply);
-        return false;
+    // adb words a failed connect in many ways ("failed to connect to",
+    // "cannot connect to", "unable to connect to") and exits 0 for most of
+    // them, so only its own success lines count. The address is removed before
+    // the test, so a host name that reads like a reply word changes nothing.
+    if (!adbReplyIsRunnerFailure(reply)) {
+        const QStringList lines = QString(reply).remove(address).split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            const QString trimmed = line.trimmed();
+            if (trimmed.startsWith(QLatin1String("connected to"))
+                || trimmed.startsWith(QLatin1String("already connected to")))
+                return true;
+        }
     }
-    return true;
+    adbDebugReply("adb connect failed:", reply);
+    return false;
 }
 
 bool adbDisconnect(const QString &serial)

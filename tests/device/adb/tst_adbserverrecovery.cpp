@@ -348,6 +348,21 @@ private Q_SLOTS:
         QTest::newRow("already connected") << 1 << connect << "already connected to 192.168.1.23:5555" << 0 << true;
         QTest::newRow("connect fails") << 1 << connect
                                        << "failed to connect to '192.168.1.23:5555': Connection refused" << 0 << false;
+        // Replies of real adb versions that end with exit code 0 yet connect nothing.
+        QTest::newRow("cannot connect") << 1 << connect
+                                        << "cannot connect to 192.168.1.23:5555: No route to host (113)" << 0 << false;
+        QTest::newRow("unable to connect") << 1 << connect << "unable to connect to 192.168.1.23:5555" << 0 << false;
+        QTest::newRow("empty reply") << 1 << connect << "" << 0 << false;
+        QTest::newRow("connected after the server starts")
+            << 1 << connect
+            << "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n"
+               "connected to 192.168.1.23:5555"
+            << 0 << true;
+        // A host whose name holds a reply word is only an echo.
+        QTest::newRow("host named like an error")
+            << 1 << QStringList{"-s", "R58M", "connect", "error-failed.lan:5555"}
+            << "connected to error-failed.lan:5555" << 0 << true;
+        QTest::newRow("connected but adb exits 1") << 1 << connect << "connected to 192.168.1.23:5555" << 1 << false;
         QTest::newRow("connect times out") << 1 << connect << "" << -2 << false;
         QTest::newRow("disconnect") << 2 << disconnect << "disconnected 192.168.1.23:5555" << 0 << true;
         QTest::newRow("disconnect fails") << 2 << disconnect << "error: no such device '192.168.1.23:5555'" << 1 << false;
@@ -373,7 +388,7 @@ private Q_SLOTS:
         bool result = false;
         switch (operation) {
         case 0: result = adbTcpip("R58M", kAdbWifiPort); break;
-        case 1: result = adbConnect("R58M", "192.168.1.23", kAdbWifiPort); break;
+        case 1: result = adbConnect("R58M", arguments.last().section(':', 0, 0), kAdbWifiPort); break;
         case 2: result = adbDisconnect("192.168.1.23:5555"); break;
         default: result = adbSetUsbConnection("192.168.1.23:5555"); break;
         }
