@@ -3,8 +3,11 @@
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
 #include "automation/mcp/KorvanMcpActivityMonitor.h"
+#include "automation/mcp/KorvanMcpAndroidAgentTools.h"
 #include "automation/mcp/KorvanMcpClientConnector.h"
+#include "automation/mcp/KorvanMcpDeviceSettingsTools.h"
 #include "automation/mcp/KorvanMcpDeviceTools.h"
+#include "automation/mcp/KorvanMcpHelpTools.h"
 #include "automation/mcp/KorvanMcpHttpTransport.h"
 #include "automation/mcp/KorvanMcpJsonRpcDispatcher.h"
 #include "automation/mcp/McpAccessToken.h"
@@ -96,12 +99,18 @@ KorvanMCPServer::KorvanMCPServer(QObject *parent)
     // 2. Device action tools.
     // 3. Automation tools.
     // 4. Device settings tools.
+    m_deviceSettingsTools = std::make_unique<KorvanMcpDeviceSettingsTools>(toolContext());
+    m_deviceSettingsTools->registerTools(m_toolRegistry);
     // 5. Input profile tools.
     // 6. Key mapping tools.
     // 7. Android agent tools.
+    m_androidAgentTools = std::make_unique<KorvanMcpAndroidAgentTools>(toolContext());
+    m_androidAgentTools->registerTools(m_toolRegistry);
     // 8. Device network tools.
     // 9. Group sharing tools.
     // 10. Help tools.
+    m_helpTools = std::make_unique<KorvanMcpHelpTools>(QLatin1String(KorvanMcpHelpTools::kTopicsResource));
+    m_helpTools->registerTools(m_toolRegistry);
     // 11. Zizo tools.
 
     m_activityMonitor = new KorvanMcpActivityMonitor(this);

@@ -13,8 +13,11 @@
 namespace KorvanZizo {
 
 class KorvanMcpActivityMonitor;
+class KorvanMcpAndroidAgentTools;
 class KorvanMcpClientConnector;
+class KorvanMcpDeviceSettingsTools;
 class KorvanMcpDeviceTools;
+class KorvanMcpHelpTools;
 class KorvanMcpHttpTransport;
 class KorvanMcpJsonRpcDispatcher;
 
@@ -93,6 +96,9 @@ private:
     KorvanMcpActivityMonitor *m_activityMonitor = nullptr;
     KorvanMcpClientConnector *m_clientConnector = nullptr;
     std::unique_ptr<KorvanMcpDeviceTools> m_deviceTools;
+    std::unique_ptr<KorvanMcpDeviceSettingsTools> m_deviceSettingsTools;
+    std::unique_ptr<KorvanMcpAndroidAgentTools> m_androidAgentTools;
+    std::unique_ptr<KorvanMcpHelpTools> m_helpTools;
     QString m_tokenFilePath;
     QString m_currentAccessToken;
     QString m_listenError;
