@@ -98,6 +98,13 @@ QJsonObject serialsOnly(const QJsonObject &arguments)
     return only;
 }
 
+// The group named by "groupId"; a value of another JSON type reads as empty
+// and so names none.
+DeviceGroup *argumentGroup(DeviceGroupManager *manager, const QJsonObject &arguments)
+{
+    return findMcpGroupById(manager, arguments.value(QStringLiteral("groupId")).toString());
+}
+
 bool groupIsSharing(const DeviceGroup *group)
 {
     return group && group->remoteManager() && group->remoteManager()->isSharing();
@@ -265,7 +272,7 @@ void KorvanMcpDeviceSettingsTools::registerTools(KorvanMcpToolRegistry &registry
 QJsonObject KorvanMcpDeviceSettingsTools::renameGroup(const QJsonObject &arguments) const
 {
     DeviceGroupManager *manager = groupManager();
-    DeviceGroup *group = findMcpGroupById(manager, arguments.value(QStringLiteral("groupId")).toString());
+    DeviceGroup *group = argumentGroup(manager, arguments);
     if (!group)
         return mcpFailure(kUnknownGroup);
     const QString name = arguments.value(QStringLiteral("name")).toString().trimmed();
@@ -282,7 +289,7 @@ QJsonObject KorvanMcpDeviceSettingsTools::renameGroup(const QJsonObject &argumen
 QJsonObject KorvanMcpDeviceSettingsTools::deleteGroup(const QJsonObject &arguments) const
 {
     DeviceGroupManager *manager = groupManager();
-    DeviceGroup *group = findMcpGroupById(manager, arguments.value(QStringLiteral("groupId")).toString());
+    DeviceGroup *group = argumentGroup(manager, arguments);
     if (!group)
         return mcpFailure(kUnknownGroup);
     const QList<DeviceGroup *> groups = manager->deviceGroups();
@@ -314,7 +321,7 @@ QJsonObject KorvanMcpDeviceSettingsTools::deleteGroup(const QJsonObject &argumen
 QJsonObject KorvanMcpDeviceSettingsTools::setGroupPinned(const QJsonObject &arguments) const
 {
     DeviceGroupManager *manager = groupManager();
-    DeviceGroup *group = findMcpGroupById(manager, arguments.value(QStringLiteral("groupId")).toString());
+    DeviceGroup *group = argumentGroup(manager, arguments);
     if (!group)
         return mcpFailure(kUnknownGroup);
     const QJsonValue pinned = arguments.value(QStringLiteral("pinned"));
@@ -330,7 +337,7 @@ QJsonObject KorvanMcpDeviceSettingsTools::setGroupPinned(const QJsonObject &argu
 
 QJsonObject KorvanMcpDeviceSettingsTools::setGroupQuality(const QJsonObject &arguments) const
 {
-    DeviceGroup *group = findMcpGroupById(groupManager(), arguments.value(QStringLiteral("groupId")).toString());
+    DeviceGroup *group = argumentGroup(groupManager(), arguments);
     if (!group)
         return mcpFailure(kUnknownGroup);
 
@@ -404,7 +411,7 @@ QJsonObject KorvanMcpDeviceSettingsTools::renameDevice(const QJsonObject &argume
 QJsonObject KorvanMcpDeviceSettingsTools::moveDevicesToGroup(const QJsonObject &arguments) const
 {
     DeviceGroupManager *manager = groupManager();
-    DeviceGroup *destination = findMcpGroupById(manager, arguments.value(QStringLiteral("groupId")).toString());
+    DeviceGroup *destination = argumentGroup(manager, arguments);
     if (!destination)
         return mcpFailure(kUnknownGroup);
     const KorvanMcpDeviceTargets targets = resolveMcpDeviceTargets(manager, serialsOnly(arguments));
