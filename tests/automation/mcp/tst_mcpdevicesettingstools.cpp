@@ -658,6 +658,7 @@ private Q_SLOTS:
                  json(R"({"success":true,"deviceSerial":"P1","note":"Switching to Wi-Fi; Korvan shows the result on the )"
                       R"(phone. Run device.scan and group.list after about 5 seconds: the Wi-Fi connection appears as a new )"
                       R"(phone (ip:port) to add."})"));
+        const qint64 answeredAt = clock.elapsed();
         QCOMPARE(linkCalls(fixture.adb), (QList<QStringList>{{"-s", "P1", "tcpip", "5555"}}));
         QVERIFY(farm.p1->wifiSwitchInProgress());
         // While switching, the phone keeps its place in its group.
@@ -667,7 +668,9 @@ private Q_SLOTS:
         const QStringList connect{"-s", "P1", "connect", "192.168.1.20:5555"};
         QTRY_VERIFY_WITH_TIMEOUT(linkCalls(fixture.adb).contains(connect), kWaitMs);
         const qint64 connectedAfter = clock.elapsed();
-        QVERIFY2(connectedAfter >= 1000 && connectedAfter <= 1000 + kLateMs, qPrintable(QString::number(connectedAfter)));
+        // Due a second after "tcpip" returned, which is before the answer.
+        QVERIFY2(connectedAfter >= 1000 && connectedAfter - answeredAt <= 1000 + kLateMs,
+                 qPrintable(QStringLiteral("%1 %2").arg(connectedAfter).arg(answeredAt)));
         QCOMPARE(linkCalls(fixture.adb), (QList<QStringList>{{"-s", "P1", "tcpip", "5555"}, connect}));
         QTRY_VERIFY_WITH_TIMEOUT(!farm.p1->wifiSwitchInProgress(), kWaitMs);
         // The cabled phone stays in its group.
