@@ -62,6 +62,25 @@ const ExpectedTool kExpectedTools[] = {
     {"group.create", false, false, false},
     {"group.add_devices", false, false, false},
     {"group.set_layout", false, false, true},
+    // 4. Device settings tools.
+    {"group.rename", false, false, true},
+    {"group.delete", false, true, true},
+    {"group.set_pinned", false, false, true},
+    {"group.set_quality", false, false, true},
+    {"device.rename", false, false, true},
+    {"device.move_to_group", false, false, true},
+    {"device.remove_from_group", false, true, true},
+    {"device.set_audio", false, false, true},
+    {"device.set_wifi_connection", false, true, false},
+    {"device.restart_adb_server", false, true, false},
+    // 7. Android agent tools.
+    {"agent.list_devices", true, false, true},
+    {"agent.install", false, false, false},
+    {"agent.deploy_profile", false, false, false},
+    {"agent.get_operation", true, false, true},
+    // 10. Help tools.
+    {"help.list_topics", true, false, true},
+    {"help.get_topic", true, false, true},
 };
 
 } // namespace

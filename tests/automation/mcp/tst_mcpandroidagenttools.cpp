@@ -258,19 +258,6 @@ private Q_SLOTS:
             "deviceSerials":{"type":"array","description":"deviceSerial values from group.list.","items":{"type":"string"}}}})"));
         QCOMPARE(byName.value("agent.list_devices").value("inputSchema").toObject().value("properties").toObject().keys(),
                  (QStringList{"allDevices", "deviceSerials", "groupId", "pinnedGroups"}));
-        const struct
-        {
-            const char *tool;
-            bool readOnly, idempotent;
-        } hints[] = {{"agent.list_devices", true, true},
-                     {"agent.install", false, false},
-                     {"agent.deploy_profile", false, false},
-                     {"agent.get_operation", true, true}};
-        for (const auto &hint : hints) {
-            QCOMPARE(byName.value(hint.tool).value("annotations").toObject(),
-                     (QJsonObject{{"readOnlyHint", hint.readOnly}, {"destructiveHint", false},
-                                  {"idempotentHint", hint.idempotent}, {"openWorldHint", false}}));
-        }
     }
 
     // One package query for a phone without the agent, two with it; an

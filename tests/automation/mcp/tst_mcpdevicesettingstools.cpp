@@ -197,23 +197,6 @@ private Q_SLOTS:
         QVERIFY(first >= 0);
         QCOMPARE(names.mid(first, kToolNames.size()), kToolNames);
 
-        const struct
-        {
-            const char *tool;
-            bool readOnly, destructive, idempotent;
-        } hints[] = {
-            {"group.rename", false, false, true},          {"group.delete", false, true, true},
-            {"group.set_pinned", false, false, true},      {"group.set_quality", false, false, true},
-            {"device.rename", false, false, true},         {"device.move_to_group", false, false, true},
-            {"device.remove_from_group", false, true, true}, {"device.set_audio", false, false, true},
-            {"device.set_wifi_connection", false, true, false}, {"device.restart_adb_server", false, true, false},
-        };
-        for (const auto &hint : hints) {
-            const QJsonObject annotations = tools.value(hint.tool).value("annotations").toObject();
-            QCOMPARE(annotations, (QJsonObject{{"readOnlyHint", hint.readOnly}, {"destructiveHint", hint.destructive},
-                                               {"idempotentHint", hint.idempotent}, {"openWorldHint", false}}));
-        }
-
         const QJsonObject quality = tools.value("group.set_quality").value("inputSchema").toObject();
         QCOMPARE(quality.value("required").toArray(), QJsonArray{"groupId"});
         QCOMPARE(quality.value("properties").toObject(), json(R"({
