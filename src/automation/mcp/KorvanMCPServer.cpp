@@ -3,10 +3,13 @@
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
 #include "automation/mcp/KorvanMcpActivityMonitor.h"
+#include "automation/mcp/KorvanMcpAndroidAgentTools.h"
 #include "automation/mcp/KorvanMcpAutomationTools.h"
 #include "automation/mcp/KorvanMcpClientConnector.h"
 #include "automation/mcp/KorvanMcpDeviceActionTools.h"
+#include "automation/mcp/KorvanMcpDeviceSettingsTools.h"
 #include "automation/mcp/KorvanMcpDeviceTools.h"
+#include "automation/mcp/KorvanMcpHelpTools.h"
 #include "automation/mcp/KorvanMcpHttpTransport.h"
 #include "automation/mcp/KorvanMcpInputProfileTools.h"
 #include "automation/mcp/KorvanMcpKeyMappingTools.h"
@@ -105,6 +108,8 @@ KorvanMCPServer::KorvanMCPServer(QObject *parent)
     m_automationTools = std::make_unique<KorvanMcpAutomationTools>(toolContext());
     m_automationTools->registerTools(m_toolRegistry);
     // 4. Device settings tools.
+    m_deviceSettingsTools = std::make_unique<KorvanMcpDeviceSettingsTools>(toolContext());
+    m_deviceSettingsTools->registerTools(m_toolRegistry);
     // 5. Input profile tools.
     m_inputProfileTools = std::make_unique<KorvanMcpInputProfileTools>(toolContext());
     m_inputProfileTools->registerTools(m_toolRegistry);
@@ -112,9 +117,13 @@ KorvanMCPServer::KorvanMCPServer(QObject *parent)
     m_keyMappingTools = std::make_unique<KorvanMcpKeyMappingTools>(toolContext());
     m_keyMappingTools->registerTools(m_toolRegistry);
     // 7. Android agent tools.
+    m_androidAgentTools = std::make_unique<KorvanMcpAndroidAgentTools>(toolContext());
+    m_androidAgentTools->registerTools(m_toolRegistry);
     // 8. Device network tools.
     // 9. Group sharing tools.
     // 10. Help tools.
+    m_helpTools = std::make_unique<KorvanMcpHelpTools>(QLatin1String(KorvanMcpHelpTools::kTopicsResource));
+    m_helpTools->registerTools(m_toolRegistry);
     // 11. Zizo tools (the registry lists them last whatever their line here).
     m_zizoTools = std::make_unique<KorvanMcpZizoTools>(toolContext());
     m_zizoTools->registerTools(m_toolRegistry);

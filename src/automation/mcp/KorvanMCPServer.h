@@ -14,9 +14,12 @@ namespace KorvanZizo {
 
 class KorvanMcpActivityMonitor;
 class KorvanMcpAutomationTools;
+class KorvanMcpAndroidAgentTools;
 class KorvanMcpClientConnector;
+class KorvanMcpDeviceSettingsTools;
 class KorvanMcpDeviceTools;
 class KorvanMcpDeviceActionTools;
+class KorvanMcpHelpTools;
 class KorvanMcpHttpTransport;
 class KorvanMcpInputProfileTools;
 class KorvanMcpKeyMappingTools;
@@ -103,6 +106,9 @@ private:
     std::unique_ptr<KorvanMcpDeviceActionTools> m_deviceActionTools;
     std::unique_ptr<KorvanMcpInputProfileTools> m_inputProfileTools;
     std::unique_ptr<KorvanMcpKeyMappingTools> m_keyMappingTools;
+    std::unique_ptr<KorvanMcpDeviceSettingsTools> m_deviceSettingsTools;
+    std::unique_ptr<KorvanMcpAndroidAgentTools> m_androidAgentTools;
+    std::unique_ptr<KorvanMcpHelpTools> m_helpTools;
     QString m_tokenFilePath;
     QString m_currentAccessToken;
     QString m_listenError;

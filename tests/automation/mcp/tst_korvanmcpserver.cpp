@@ -83,6 +83,17 @@ const ExpectedTool kExpectedTools[] = {
     // 3. Automation tools.
     {"automation.run", false, false, false},
     {"automation.stop", false, false, true},
+    // 4. Device settings tools.
+    {"group.rename", false, false, true},
+    {"group.delete", false, true, true},
+    {"group.set_pinned", false, false, true},
+    {"group.set_quality", false, false, true},
+    {"device.rename", false, false, true},
+    {"device.move_to_group", false, false, true},
+    {"device.remove_from_group", false, true, true},
+    {"device.set_audio", false, false, true},
+    {"device.set_wifi_connection", false, true, false},
+    {"device.restart_adb_server", false, true, false},
     // 5. Input profile tools.
     {"macro.list", true, false, true},
     {"macro.play", false, false, false},
@@ -105,6 +116,14 @@ const ExpectedTool kExpectedTools[] = {
     {"keymapping.set_mapping", false, false, false},
     {"keymapping.set_keyboard_stick", false, false, false},
     {"keymapping.remove_mapping", false, true, false},
+    // 7. Android agent tools.
+    {"agent.list_devices", true, false, true},
+    {"agent.install", false, false, false},
+    {"agent.deploy_profile", false, false, false},
+    {"agent.get_operation", true, false, true},
+    // 10. Help tools.
+    {"help.list_topics", true, false, true},
+    {"help.get_topic", true, false, true},
     // 11. Zizo tools, always last.
     {"zizo.profile.get_generation_context", true, false, true},
     {"zizo.profile.get_node_schema", true, false, true},
