@@ -142,8 +142,12 @@ bool KorvanZizoActionExecutor::runNavigationRecoveryAction(const QJsonObject &ac
         request.keyCode = key.value(QStringLiteral("keyCode")).toInt(0);
         request.modifiers = key.value(QStringLiteral("modifiers")).toInt(0);
         request.text = key.value(QStringLiteral("text")).toString();
-        const qint64 holdMs = std::clamp<qint64>(
-            key.value(QStringLiteral("pressMs")).toInteger(kDefaultRecoveryPressMs), 0, context.budgetMs);
+        const qint64 requestedMs =
+            std::max<qint64>(key.value(QStringLiteral("pressMs")).toInteger(kDefaultRecoveryPressMs), 0);
+        // A press longer than the budget is cut at the budget: interrupted,
+        // however the waits below happen to fall.
+        const bool fitsTheBudget = requestedMs <= context.budgetMs;
+        const qint64 holdMs = std::min(requestedMs, context.budgetMs);
 
         request.phase = QStringLiteral("down");
         result = inputKey(request);
@@ -153,7 +157,7 @@ bool KorvanZizoActionExecutor::runNavigationRecoveryAction(const QJsonObject &ac
             holdTimer.start();
             for (;;) {
                 if (holdTimer.elapsed() >= holdMs) {
-                    held = true;
+                    held = fitsTheBudget;
                     break;
                 }
                 if (actionTimer.elapsed() >= context.budgetMs || cancelled(context))
