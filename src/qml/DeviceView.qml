@@ -1,6 +1,7 @@
 import QtQuick
 import "DeviceViewRules.js" as CardRules
 import "ShortcutUtils.js" as ShortcutUtils
+import "ZizoRunRules.js" as ZizoRules
 
 // One phone's card: title bar, live picture with everything drawn over it,
 // and an optional column of control buttons. Hosts size the card and read
@@ -118,6 +119,22 @@ Rectangle {
     property var overlayLayerComponents: ({})
     // The phone is shown in this card rather than in a big view elsewhere.
     readonly property bool showsDevice: device !== null && (!device.isBigView || embeddedBigMode)
+
+    // ---- Choosers, Zizo runs, control column and messages
+    // Chooser components by document name, in place of the module's documents.
+    property var chooserComponents: ({})
+    // The shared run log of Zizo runs, one entry per phone serial.
+    property var automationRunLogState: InterfaceSeams.singleton("KorvanZizoRunLogOverlayState")
+    readonly property var phraseSelectionDialog: cardChoosers.phraseSelectionDialog
+    readonly property var keyMappingProfilePicker: cardChoosers.keyMappingProfilePicker
+    readonly property var macroProfilePicker: cardChoosers.macroProfilePicker
+    readonly property var automationProfilePicker: cardChoosers.automationProfilePicker
+    readonly property var deviceAutomationController: cardChoosers.deviceAutomationController
+    readonly property Timer automationVisionOverlayClearTimer: cardChoosers.automationVisionOverlayClearTimer
+    readonly property var automationVisionOverlay: overlayStack ? overlayStack.automationVisionOverlay : null
+    // The control column; title-bar buttons in embedded big mode use it as their tool-tip host.
+    readonly property Item controlButtons: controlButtonColumn
+    readonly property Item messageDisplayer: videoContainer.messageSlot.item ? videoContainer.messageSlot.item.panel : null
 
     color: backgroundColor
     radius: 8
@@ -241,8 +258,7 @@ Rectangle {
     property Component fullScreenViewComponent: defaultFullScreenViewComponent
     readonly property var fullScreenView: fullScreenViewLoader.item
     // The control column draws the title bar's tool tips inside big views.
-    readonly property var headerToolTipHost: embeddedBigMode && typeof controlButtons !== "undefined"
-                                             ? controlButtons : null
+    readonly property var headerToolTipHost: embeddedBigMode ? controlButtons : null
 
     function openSwapPositionDialog() {
         if (!device || !reorderModel || !CardRules.offers(reorderModel, "swapDevice"))
@@ -254,18 +270,12 @@ Rectangle {
 
     // The title bar's choosers, by kind: "automation", "keyMapping", "macro".
     function openProfilePicker(kind) {
-        let picker = null
-        let opener = "open"
-        if (kind === "automation") {
-            picker = typeof automationProfilePicker !== "undefined" ? automationProfilePicker : null
-            opener = "openPicker"
-        } else if (kind === "keyMapping") {
-            picker = typeof keyMappingProfilePicker !== "undefined" ? keyMappingProfilePicker : null
-        } else if (kind === "macro") {
-            picker = typeof macroProfilePicker !== "undefined" ? macroProfilePicker : null
-        }
-        if (CardRules.offers(picker, opener))
-            picker[opener]()
+        if (kind === "automation")
+            openAutomationProfilePicker()
+        else if (kind === "keyMapping")
+            openKeyMappingProfilePicker()
+        else if (kind === "macro")
+            openMacroProfilePicker()
     }
 
     function bigViewOverrides() {
@@ -464,6 +474,91 @@ Rectangle {
         value: headerSectionComponent
     }
 
+    // ---- Choosers and Zizo runs
+
+    function runSelectedAutomationProfile() {
+        cardChoosers.runSelectedAutomationProfile()
+    }
+
+    function stopSelectedAutomationProfile(source) {
+        cardChoosers.stopSelectedAutomationProfile(source)
+    }
+
+    function isAutomationVisionOverlayNodeType(nodeType) {
+        return ZizoRules.isVisionNodeType(nodeType)
+    }
+
+    function automationVisionOverlayResultNodeType(result) {
+        return ZizoRules.resultNodeType(result)
+    }
+
+    function automationVisionOverlayResultAutoClears(result) {
+        return ZizoRules.resultAutoClears(result)
+    }
+
+    // Openers that do nothing while a chooser's document is absent.
+    function openChooser(chooser, opener) {
+        if (CardRules.offers(chooser, opener))
+            chooser[opener]()
+    }
+    function openPhraseSelectionDialog() { openChooser(phraseSelectionDialog, "open") }
+    function openKeyMappingProfilePicker() { openChooser(keyMappingProfilePicker, "open") }
+    function openMacroProfilePicker() { openChooser(macroProfilePicker, "open") }
+    function openAutomationProfilePicker() { openChooser(automationProfilePicker, "openPicker") }
+
+    DeviceViewChoosers {
+        id: cardChoosers
+        card: root
+        chooserComponents: root.chooserComponents
+        runLogState: root.automationRunLogState
+    }
+
+    // ---- Device messages
+
+    // The slot sizes what it loads to itself; the panel sizes itself inside.
+    Component {
+        id: messageDisplayerComponent
+        Item {
+            readonly property Item panel: panelItem
+            DeviceMessageDisplayer {
+                id: panelItem
+                card: root
+            }
+        }
+    }
+    Binding {
+        target: videoContainer.messageSlot
+        property: "sourceComponent"
+        value: messageDisplayerComponent
+    }
+    // The root warning lies above every layer of the video.
+    Binding {
+        target: videoContainer.messageSlot
+        property: "z"
+        value: root.messageDisplayer ? root.messageDisplayer.z : 0
+    }
+
+    Connections {
+        target: root.device
+        enabled: root.device !== null
+        ignoreUnknownSignals: true
+        function onDeviceMessage(message, type, timeout) {
+            if (root.shouldDisplayLocalMessage() && root.messageDisplayer)
+                root.messageDisplayer.showMessage(message, type, timeout, "", "")
+        }
+        function onDeviceActionMessage(message, type, timeout, actionText, folderPath) {
+            if (root.shouldDisplayLocalMessage() && root.messageDisplayer)
+                root.messageDisplayer.showMessage(message, type, timeout, actionText, folderPath)
+        }
+        function onScreenshotRequested(filePath) {
+            root.captureScreenshot(filePath)
+        }
+        function onAutomationProfileRunRequested() {
+            if (root.visible)
+                root.runSelectedAutomationProfile()
+        }
+    }
+
     Component {
         id: inputAreaComponent
         DeviceInputArea {
@@ -540,13 +635,55 @@ Rectangle {
                                      : rowLayout.width)
             }
 
-            // The control column's content arrives as its own document.
             Item {
                 id: controlColumn
                 objectName: "controlColumn"
                 width: root.controlButtonsWidth
                 height: rowLayout.height
                 visible: root.showControlButtons
+
+                // In a big view, presses the column leaves (other buttons, or
+                // any while it is disabled) raise the view and go no further.
+                MouseArea {
+                    objectName: "controlSlotPressArea"
+                    anchors.fill: parent
+                    z: 0
+                    visible: root.embeddedBigMode
+                    hoverEnabled: true
+                    acceptedButtons: Qt.AllButtons
+                    preventStealing: true
+                    propagateComposedEvents: false
+                    cursorShape: Qt.ArrowCursor
+                    onPressed: function(mouse) {
+                        root.activateEmbeddedDragTarget()
+                        mouse.accepted = true
+                    }
+                }
+
+                ControlButtons {
+                    id: controlButtonColumn
+                    objectName: "controlButtons"
+                    anchors.fill: parent
+                    z: 1
+                    isBigWindow: root.embeddedBigMode
+                    device: root.device
+                    frameSize: root.currentFrameSize
+                    showSize: root.videoRenderer ? Qt.size(root.videoRenderer.width, root.videoRenderer.height)
+                                                 : Qt.size(0, 0)
+                    transferDialogHost: root.transferDialogHost
+                    controlEnabled: root.canControlDevice
+                    toolTipContainer: root.embeddedBigMode ? root.embeddedToolTipContainer : null
+
+                    Connections {
+                        target: controlButtonColumn
+                        function onToggleScreenCoordinateDisplayer() {
+                            root.keyMappingOverlayVisible = !root.keyMappingOverlayVisible
+                        }
+                        function onOpenPhraseSelectionDialog() { root.openPhraseSelectionDialog() }
+                        function onOpenKeyMappingProfilePicker() { root.openKeyMappingProfilePicker() }
+                        function onOpenMacroProfilePicker() { root.openMacroProfilePicker() }
+                    }
+                }
             }
         }
     }

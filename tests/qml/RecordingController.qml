@@ -36,4 +36,5 @@ QtObject {
     function handleMouseLookDeltaWithSize() { log.add("controller.handleMouseLookDeltaWithSize", arguments) }
     function releaseMouseLookPointer() { log.add("controller.releaseMouseLookPointer", arguments) }
     function handleMouseButtonMapping() { log.add("controller.handleMouseButtonMapping", arguments) }
+    function actionInputText() { log.add("controller.actionInputText", arguments) }
 }
