@@ -76,16 +76,29 @@ bool clickUntil(const QList<QPoint> &points, Condition done, int limitMs)
     return done();
 }
 
-// Devices > Scan Devices; true once the dialog's backdrop darkens the drawer.
-// `grabPath` is where the screen grabs are written.
-inline bool openScanDialog(const QString &grabPath)
+// Devices > Scan Devices; true once the dialog shows: it starts a scan (a
+// new "start scanning devices" line in Korvan's `output`, which grows as the
+// program writes) and its backdrop darkens the drawer. An open menu darkens
+// the drawer too, so the colour alone is not enough. `grabPath` is where the
+// screen grabs are written. The drawer's own colour is taken once two grabs
+// agree: the window may still be fading in.
+inline bool openScanDialog(const QString &grabPath, const QByteArray &output)
 {
     QColor drawer;
-    if (!QTest::qWaitFor([&] { return (drawer = grabScreen(grabPath).pixelColor(kInDrawer)).isValid(); },
-                         KorvanTest::scaledMs(10000)))
+    const auto settled = [&] {
+        const QColor now = grabScreen(grabPath).pixelColor(kInDrawer);
+        const bool same = now.isValid() && now == drawer;
+        drawer = now;
+        return same;
+    };
+    if (!QTest::qWaitFor(settled, KorvanTest::scaledMs(10000)))
         return false;
-    return clickUntil({kDevicesMenu, kScanDevicesEntry},
-                      [&] { return grabScreen(grabPath).pixelColor(kInDrawer) != drawer; }, 5000);
+    const QByteArray scanStarts = "start scanning devices";
+    const qsizetype scansBefore = output.count(scanStarts);
+    return clickUntil(
+        {kDevicesMenu, kScanDevicesEntry},
+        [&] { return output.count(scanStarts) > scansBefore && grabScreen(grabPath).pixelColor(kInDrawer) != drawer; },
+        5000);
 }
 
 } // namespace ProgramScreen

@@ -207,7 +207,7 @@ private Q_SLOTS:
 
         // The scan lists the three ready phones, then the unauthorised one.
         const QString grabPath = kOutputDir + QStringLiteral("/demo-screen.png");
-        QVERIFY2(openScanDialog(grabPath), run.output.constData());
+        QVERIFY2(openScanDialog(grabPath, run.output), run.output.constData());
         QTRY_VERIFY2_WITH_TIMEOUT(run.output.contains("Device connection issues changed: unauthorized= 1"),
                                   run.output.constData(), KorvanTest::scaledMs(10000));
         const auto rowsAsDemoed = [&grabPath] {

@@ -120,7 +120,7 @@ private Q_SLOTS:
 
         // Devices > Scan Devices: the dialog's backdrop darkens the drawer.
         const QString grabPath = QStringLiteral(KORVAN_TEST_OUTPUT_DIR "/i36-program-farm.png");
-        QVERIFY2(openScanDialog(grabPath), run.output.constData());
+        QVERIFY2(openScanDialog(grabPath, run.output), run.output.constData());
 
         // Both rows ticked, in list order, and added to the selected group;
         // each added phone then reads its facts through adb. Clicks made
