@@ -3,27 +3,25 @@
 // starts mirroring from the group toolbar and touches the first phone's
 // picture, all with X pointer clicks.
 #include "../device/video/VideoTestFrames.h"
-#include "automation/mcp/KorvanMCPServer.h"
 #include "KorvanRun.h"
+#include "ProgramScreen.h"
 #include "support/KorvanTestMain.h"
+#include "support/MainWindowPreset.h"
 #include "support/SlowMachine.h"
 #include "support/fake_adb/FakeAdb.h"
 #include "support/fake_scrcpy_server/FakeScrcpyPhone.h"
 #include "support/fake_web_service/FakeWebService.h"
 
 #include <QtCore/QJsonArray>
-#include <QtCore/QProcess>
-#include <QtCore/QSettings>
 #include <QtGui/QImage>
-#include <QtNetwork/QTcpSocket>
 #include <QtTest/QTest>
 
 #include <memory>
 #include <vector>
 
-namespace {
+using namespace ProgramScreen;
 
-constexpr quint16 kMcpPort = KorvanZizo::KorvanMCPServer::kDefaultPort;
+namespace {
 
 struct SolidPhone
 {
@@ -31,41 +29,6 @@ struct SolidPhone
     Yuv colour;
 };
 constexpr SolidPhone kPhones[] = {{"R58M001", {81, 90, 240}}, {"192.168.1.20:5555", {145, 54, 34}}};
-
-// Where the main window's controls stand, in window pixels, with the window
-// at 1280 x 800 and the device drawer pinned at its default 300 pixels.
-constexpr QPoint kDevicesMenu(82, 22);
-constexpr QPoint kScanDevicesEntry(88, 60);
-// The scan dialog is 800 x 600, centred: its first two rows and its
-// "Add to Group" button.
-constexpr QPoint kFirstRow(640, 357);
-constexpr QPoint kSecondRow(640, 399);
-constexpr QPoint kAddToGroup(835, 656);
-// The group toolbar spans the device area less 20 pixels; its fifteen
-// controls take 582 pixels ending 15 pixels before its right edge.
-constexpr QPoint kStartMirroring(300 + (1280 - 300 - 20 - 15 - 582) + 12, 44 + 17);
-
-bool mcpPortAnswers()
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, kMcpPort);
-    return socket.waitForConnected(200);
-}
-
-bool click(const QPoint &at)
-{
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
-                              QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")})
-           == 0;
-}
-
-QImage grabScreen(const QString &path)
-{
-    if (QProcess::execute(QStringLiteral(KORVAN_SCREEN_GRAB), {path}) != 0)
-        return {};
-    return QImage(path);
-}
 
 // The bounding box of the pixels close to `colour`; empty when there are
 // fewer than a thousand of them.
@@ -129,7 +92,7 @@ private Q_SLOTS:
             QSKIP("needs an X server (the test runs under xvfb-run)");
         QVERIFY2(!mcpPortAnswers(),
                  qPrintable(QStringLiteral("port %1 is taken (another Korvan is running?); this test needs it free")
-                                .arg(kMcpPort)));
+                                .arg(KorvanZizo::KorvanMCPServer::kDefaultPort)));
         QVERIFY(m_service.listen());
     }
 
@@ -149,21 +112,7 @@ private Q_SLOTS:
                 QJsonObject{{"picture", "solid"},
                             {"yuv", QJsonArray{phone.colour.y, phone.colour.u, phone.colour.v}}}));
         }
-        {
-            QSettings settings(QStringLiteral("Korvan-Veviv"), QStringLiteral("Application"));
-            const auto set = [&settings](const char *key, const QString &value) {
-                settings.setValue(QStringLiteral("app_settings/") + QLatin1String(key), value);
-            };
-            set("mainWindowX", QStringLiteral("0"));
-            set("mainWindowY", QStringLiteral("0"));
-            set("mainWindowWidth", QStringLiteral("1280"));
-            set("mainWindowHeight", QStringLiteral("800"));
-            set("mainWindowGeometryFormat", QStringLiteral("content"));
-            set("deviceDrawerPinned", QStringLiteral("true"));
-            set("deviceDrawerWidth", QStringLiteral("300"));
-            // The tour would lie over the window once the cards show.
-            set("featureTour/deviceBasicsV1", QStringLiteral("true"));
-        }
+        KorvanTest::presetMainWindow();
 
         KorvanRun run(m_service.baseUrl());
         run.quitAtEnd = true;
@@ -173,17 +122,7 @@ private Q_SLOTS:
 
         // Devices > Scan Devices: the dialog's backdrop darkens the drawer.
         const QString grabPath = QStringLiteral(KORVAN_TEST_OUTPUT_DIR "/i36-program-farm.png");
-        const QPoint inDrawer(150, 700);
-        QColor drawer;
-        QTRY_VERIFY_WITH_TIMEOUT((drawer = grabScreen(grabPath).pixelColor(inDrawer)).isValid(),
-                                 KorvanTest::scaledMs(10000));
-        const auto dialogShown = [&] { return grabScreen(grabPath).pixelColor(inDrawer) != drawer; };
-        for (int attempt = 0; attempt < 3 && !dialogShown(); ++attempt) {
-            QVERIFY(click(kDevicesMenu));
-            QVERIFY(click(kScanDevicesEntry));
-            (void)QTest::qWaitFor(dialogShown, KorvanTest::scaledMs(5000));
-        }
-        QVERIFY2(dialogShown(), run.output.constData());
+        QVERIFY2(openScanDialog(grabPath, run.output), run.output.constData());
 
         // Both rows ticked, in list order, and added to the selected group;
         // each added phone then reads its facts through adb. Clicks made
@@ -195,13 +134,7 @@ private Q_SLOTS:
             }
             return false;
         };
-        for (int attempt = 0; attempt < 3 && !secondPhoneAsked(); ++attempt) {
-            QVERIFY(click(kFirstRow));
-            QVERIFY(click(kSecondRow));
-            QVERIFY(click(kAddToGroup));
-            (void)QTest::qWaitFor(secondPhoneAsked, KorvanTest::scaledMs(5000));
-        }
-        QVERIFY2(secondPhoneAsked(), run.output.constData());
+        QVERIFY2(clickUntil({row(0), row(1), kAddToGroup}, secondPhoneAsked, 5000), run.output.constData());
 
         // Start mirroring from the toolbar: both stand-ins connect, both
         // pictures show in cards of their own.
@@ -213,11 +146,7 @@ private Q_SLOTS:
             return true;
         };
         // A click while the toolbar still slides in may miss it: made again.
-        for (int attempt = 0; attempt < 3 && !bothConnected(); ++attempt) {
-            QVERIFY(click(kStartMirroring));
-            (void)QTest::qWaitFor(bothConnected, KorvanTest::scaledMs(15000));
-        }
-        QVERIFY2(bothConnected(), run.output.constData());
+        QVERIFY2(clickUntil({kStartMirroring}, bothConnected, 15000), run.output.constData());
         const QColor first = fullRangeColour(kPhones[0].colour);
         const QColor second = fullRangeColour(kPhones[1].colour);
         QRect firstArea;

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "automation/mcp/KorvanMCPServer.h"
+#include "support/SlowMachine.h"
+
+#include <QtCore/QList>
+#include <QtCore/QPoint>
+#include <QtCore/QProcess>
+#include <QtGui/QImage>
+#include <QtNetwork/QTcpSocket>
+#include <QtTest/QTest>
+
+#ifndef KORVAN_SCREEN_GRAB
+#error "Define KORVAN_SCREEN_GRAB as the screen_grab program's path"
+#endif
+
+// The real program's window on the X server of a test: pointer clicks,
+// screen grabs and where the main window's controls stand, with the window
+// placed by KorvanTest::presetMainWindow() (1280 x 800, the device drawer
+// pinned at 300 pixels).
+namespace ProgramScreen {
+
+constexpr QPoint kDevicesMenu(82, 22);
+constexpr QPoint kScanDevicesEntry(88, 60);
+// The scan dialog is 800 x 600, centred: its table's rows and its
+// "Add to Group" button.
+constexpr QPoint kFirstRow(640, 357);
+constexpr int kRowPitch = 42;
+constexpr QPoint kAddToGroup(835, 656);
+// The group toolbar spans the device area less 20 pixels; its fifteen
+// controls take 582 pixels ending 15 pixels before its right edge.
+constexpr QPoint kStartMirroring(300 + (1280 - 300 - 20 - 15 - 582) + 12, 44 + 17);
+// A point of the pinned drawer, darkened while a dialog is open.
+constexpr QPoint kInDrawer(150, 700);
+
+constexpr QPoint row(int index)
+{
+    return {kFirstRow.x(), kFirstRow.y() + index * kRowPitch};
+}
+
+// Whether a Korvan's MCP server answers: its main window has opened.
+inline bool mcpPortAnswers()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, KorvanZizo::KorvanMCPServer::kDefaultPort);
+    return socket.waitForConnected(200);
+}
+
+inline bool click(const QPoint &at)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                              QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")})
+           == 0;
+}
+
+inline QImage grabScreen(const QString &path)
+{
+    if (QProcess::execute(QStringLiteral(KORVAN_SCREEN_GRAB), {path}) != 0)
+        return {};
+    return QImage(path);
+}
+
+// Clicks `points` in turn until `done` holds, at most three times: a click
+// made while the window still builds or animates may do nothing.
+template<typename Condition>
+bool clickUntil(const QList<QPoint> &points, Condition done, int limitMs)
+{
+    for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
+        for (const QPoint &point : points) {
+            if (!click(point))
+                return false;
+        }
+        (void)QTest::qWaitFor(done, KorvanTest::scaledMs(limitMs));
+    }
+    return done();
+}
+
+// Devices > Scan Devices; true once the dialog shows: it starts a scan (a
+// new "start scanning devices" line in Korvan's `output`, which grows as the
+// program writes) and its backdrop darkens the drawer. An open menu darkens
+// the drawer too, so the colour alone is not enough. `grabPath` is where the
+// screen grabs are written. The drawer's own colour is taken once two grabs
+// agree: the window may still be fading in.
+inline bool openScanDialog(const QString &grabPath, const QByteArray &output)
+{
+    QColor drawer;
+    const auto settled = [&] {
+        const QColor now = grabScreen(grabPath).pixelColor(kInDrawer);
+        const bool same = now.isValid() && now == drawer;
+        drawer = now;
+        return same;
+    };
+    if (!QTest::qWaitFor(settled, KorvanTest::scaledMs(10000)))
+        return false;
+    const QByteArray scanStarts = "start scanning devices";
+    const qsizetype scansBefore = output.count(scanStarts);
+    return clickUntil(
+        {kDevicesMenu, kScanDevicesEntry},
+        [&] { return output.count(scanStarts) > scansBefore && grabScreen(grabPath).pixelColor(kInDrawer) != drawer; },
+        5000);
+}
+
+} // namespace ProgramScreen
