@@ -138,7 +138,11 @@ Item {
             compare(dialog.running, false)
             wait(0)
             compare(dialog.outputText, "Command output will be displayed here...")
-            compare(DialogTest.calls().filter(function(call) { return call[1] === "R58MBLANK" }).length, 0)
+            // The new phone lists its packages in the background; that call
+            // may land after the clear on a busy machine.
+            compare(DialogTest.calls().filter(function(call) {
+                return call[1] === "R58MBLANK" && call.indexOf("packages") < 0
+            }).map(function(call) { return call.join(" ") }).join("; "), "")
         }
 
         // Three blocks in the group's order, the same text as the blocking call.

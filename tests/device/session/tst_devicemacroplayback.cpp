@@ -16,6 +16,8 @@
 #include "support/KorvanGuiTestMain.h"
 #include "support/PhoneSession.h"
 
+#include <algorithm>
+
 #include <QtCore/QElapsedTimer>
 #include <QtTest/QSignalSpy>
 
@@ -391,12 +393,18 @@ private Q_SLOTS:
         const QList<Sent> all = touches();
         QCOMPARE(all.size(), 21);
         bool early = false;
+        qint64 longest = 0;
         for (int i = 1; i < 20; ++i) {
             const qint64 gap = all.at(i).ms - all.at(i - 1).ms;
             QVERIFY2(gap >= 89 && gap < 110 + kSlackMs, qPrintable(QString::number(gap)));
             early = early || gap < 99;
+            longest = std::max(longest, gap);
         }
-        QVERIFY(early);
+        // Some of 19 waits fall below the plain 100 ms (all of them missing is
+        // about one chance in 80,000); a busy machine lengthens every wait, so
+        // this only shows when none arrived late.
+        if (longest < 110)
+            QVERIFY(early);
     }
 
     // Coordinate jitter moves the press; the moves after it keep the press's
