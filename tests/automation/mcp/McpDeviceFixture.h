@@ -235,6 +235,16 @@ private:
 };
 
 // The text of a tool's error result; "<no error>" for a success.
+// An expected answer written as JSON text.
+inline QJsonObject json(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8(), &error).object();
+    if (error.error != QJsonParseError::NoError)
+        qWarning() << "bad expected JSON" << error.errorString() << text;
+    return object;
+}
+
 inline QString toolErrorText(const QJsonObject &answer)
 {
     return answer.value("isError").toBool() ? answer.value("content").toArray().at(0).toObject().value("text").toString()

@@ -26,21 +26,6 @@ const QString kBadProfile = QStringLiteral("profilePath must be a Profile return
 const QString kNothingStarted = QStringLiteral("No Agent install or deployment has been started through MCP.");
 const QString kAlreadyRunning = QStringLiteral("An Android Agent operation is already running.");
 
-QJsonObject json(const QString &text)
-{
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8(), &error).object();
-    if (error.error != QJsonParseError::NoError)
-        qWarning() << "bad expected JSON" << error.errorString() << text;
-    return object;
-}
-
-QString errorText(const QJsonObject &answer)
-{
-    return answer.value("isError").toBool() ? answer.value("content").toArray().at(0).toObject().value("text").toString()
-                                            : QStringLiteral("<no error>");
-}
-
 QStringList shellCommandsOf(const FakeAdb &adb, const QString &serial)
 {
     QStringList commands;
@@ -296,7 +281,7 @@ private Q_SLOTS:
             {{{"groupId", fixture.group("Spare")->groupId()}}, "The target contains no devices."},
         };
         for (const auto &refusal : refused)
-            QCOMPARE(errorText(farm.client.call("agent.list_devices", refusal.arguments)), refusal.error);
+            QCOMPARE(toolErrorText(farm.client.call("agent.list_devices", refusal.arguments)), refusal.error);
     }
 
     // Every check before the manager: serials, sign-in, and without an agent
@@ -311,13 +296,13 @@ private Q_SLOTS:
 
         for (const QJsonValue &serials : {QJsonValue(QJsonArray{"", "  "}), QJsonValue(QJsonArray()), QJsonValue("P1"),
                                           QJsonValue(QJsonArray{7, QJsonValue::Null})})
-            QCOMPARE(errorText(farm.client.call("agent.install", {{"deviceSerials", serials}})),
+            QCOMPARE(toolErrorText(farm.client.call("agent.install", {{"deviceSerials", serials}})),
                      QStringLiteral("deviceSerials is empty."));
-        QCOMPARE(errorText(farm.client.call("agent.install", {{"deviceSerials", QJsonArray{"P1"}}})), kInstallSignIn);
+        QCOMPARE(toolErrorText(farm.client.call("agent.install", {{"deviceSerials", QJsonArray{"P1"}}})), kInstallSignIn);
         QCOMPARE(farm.client.structured("agent.get_operation"), nothing);
 
         signIn();
-        QCOMPARE(errorText(farm.client.call("agent.install", {{"deviceSerials", QJsonArray{"P1"}}})), kNotAvailable);
+        QCOMPARE(toolErrorText(farm.client.call("agent.install", {{"deviceSerials", QJsonArray{"P1"}}})), kNotAvailable);
         QCOMPARE(farm.client.structured("agent.get_operation"), nothing);
     }
 
@@ -330,7 +315,7 @@ private Q_SLOTS:
         QVERIFY(farm.setUp());
 
         // Refused before the manager: none is made.
-        QCOMPARE(errorText(farm.client.call("agent.install", {{"deviceSerials", QJsonArray{"P1"}}})), kInstallSignIn);
+        QCOMPARE(toolErrorText(farm.client.call("agent.install", {{"deviceSerials", QJsonArray{"P1"}}})), kInstallSignIn);
         QVERIFY(managers.made.isEmpty());
         signIn();
 
@@ -356,7 +341,7 @@ private Q_SLOTS:
             QCOMPARE(item.toObject().value("status").toString(), QStringLiteral("queued"));
 
         // One operation at a time: the second is refused and the first goes on.
-        QCOMPARE(errorText(farm.client.call("agent.install", {{"deviceSerials", QJsonArray{"P2"}}})), kAlreadyRunning);
+        QCOMPARE(toolErrorText(farm.client.call("agent.install", {{"deviceSerials", QJsonArray{"P2"}}})), kAlreadyRunning);
         QCOMPARE(managers.made.size(), 1);
         const QJsonObject after = farm.client.structured("agent.get_operation");
         QCOMPARE(after.value("running").toBool(), true);
@@ -398,11 +383,11 @@ private Q_SLOTS:
             {"  " + unsupported + " ", QJsonArray{" ", ""}, "deviceSerials is empty."},
         };
         for (const auto &refusal : refused) {
-            QCOMPARE(errorText(farm.client.call("agent.deploy_profile",
+            QCOMPARE(toolErrorText(farm.client.call("agent.deploy_profile",
                                                 {{"profilePath", refusal.profilePath}, {"deviceSerials", refusal.serials}})),
                      refusal.error);
         }
-        QVERIFY(errorText(farm.client.call("agent.deploy_profile", {{"profilePath", profiles + "/broken.json"},
+        QVERIFY(toolErrorText(farm.client.call("agent.deploy_profile", {{"profilePath", profiles + "/broken.json"},
                                                                     {"deviceSerials", serials}}))
                     .startsWith("The Profile could not be loaded: "));
 
@@ -410,7 +395,7 @@ private Q_SLOTS:
         // document order, the main Zizo first.
         const QJsonObject answer =
             farm.client.call("agent.deploy_profile", {{"profilePath", unsupported}, {"deviceSerials", serials}});
-        QCOMPARE(errorText(answer),
+        QCOMPARE(toolErrorText(answer),
                  QStringLiteral("This Profile has nodes that Korvan Android Agent cannot run; replace them before deploying."));
         const QJsonArray expected{
             QJsonObject{{"nodeType", "autojs.run"}, {"reason", schemaReason("autojs.run")}},
@@ -433,9 +418,9 @@ private Q_SLOTS:
                                           profileDocument({"pointer.tap", "zizo.wait"}, {"pointer.tap"}));
         const QJsonObject arguments{{"profilePath", profile}, {"deviceSerials", QJsonArray{"P2", "P1"}}};
 
-        QCOMPARE(errorText(farm.client.call("agent.deploy_profile", arguments)), kDeploySignIn);
+        QCOMPARE(toolErrorText(farm.client.call("agent.deploy_profile", arguments)), kDeploySignIn);
         signIn();
-        QCOMPARE(errorText(farm.client.call("agent.deploy_profile", arguments)), kNotAvailable);
+        QCOMPARE(toolErrorText(farm.client.call("agent.deploy_profile", arguments)), kNotAvailable);
 
         AgentManagers managers;
         QCOMPARE(farm.client.structured("agent.deploy_profile", arguments),
@@ -451,7 +436,7 @@ private Q_SLOTS:
         // The manager's own refusal is the answer; its last error shows.
         manager->running = false;
         manager->refusal = QStringLiteral("The Profile does not have a valid default Zizo.");
-        QCOMPARE(errorText(farm.client.call("agent.deploy_profile", arguments)), manager->refusal);
+        QCOMPARE(toolErrorText(farm.client.call("agent.deploy_profile", arguments)), manager->refusal);
         QCOMPARE(farm.client.structured("agent.get_operation").value("lastError").toString(), manager->refusal);
         QCOMPARE(managers.made.size(), 1);
         QCOMPARE(manager->refreshes, 2);

@@ -35,21 +35,6 @@ const QStringList kToolNames{"group.rename",        "group.delete",      "group.
 // How late a timer step may run on a loaded machine; never early.
 const qint64 kLateMs = KorvanTest::scaledMs(1500);
 
-QJsonObject json(const QString &text)
-{
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8(), &error).object();
-    if (error.error != QJsonParseError::NoError)
-        qWarning() << "bad expected JSON" << error.errorString() << text;
-    return object;
-}
-
-QString errorText(const QJsonObject &answer)
-{
-    return answer.value("isError").toBool() ? answer.value("content").toArray().at(0).toObject().value("text").toString()
-                                            : QStringLiteral("<no error>");
-}
-
 QJsonObject settingsOf(Fixture &fixture, const QString &group)
 {
     return fixture.storedGroup(group).value("settings").toObject();
@@ -243,7 +228,7 @@ private Q_SLOTS:
             {{{"name", "New"}}, kUnknownGroup},
         };
         for (const auto &refusal : refused)
-            QCOMPARE(errorText(farm.call("group.rename", refusal.arguments)), refusal.error);
+            QCOMPARE(toolErrorText(farm.call("group.rename", refusal.arguments)), refusal.error);
         QCOMPARE(QJsonDocument(fixture.groupsFile()).toJson(), before);
 
         // Its own name is no conflict and changes nothing.
@@ -272,13 +257,13 @@ private Q_SLOTS:
         GroupTest::addPhone(*farm.other, "P5");
         const QString otherId = farm.other->groupId();
 
-        QCOMPARE(errorText(farm.call("group.delete", {{"groupId", otherId}})),
+        QCOMPARE(toolErrorText(farm.call("group.delete", {{"groupId", otherId}})),
                  QStringLiteral("The group still has 3 phone(s). Move them with device.move_to_group or remove them "
                                 "with device.remove_from_group first."));
         sharing.made.at(1)->setSharing(true);
-        QCOMPARE(errorText(farm.call("group.delete", {{"groupId", farm.spare->groupId()}})),
+        QCOMPARE(toolErrorText(farm.call("group.delete", {{"groupId", farm.spare->groupId()}})),
                  QStringLiteral("The group is being shared; stop sharing it in Korvan first."));
-        QCOMPARE(errorText(farm.call("group.delete", {{"groupId", "nope"}})), kUnknownGroup);
+        QCOMPARE(toolErrorText(farm.call("group.delete", {{"groupId", "nope"}})), kUnknownGroup);
         QCOMPARE(fixture.groupsFile().size(), 3);
         sharing.made.at(1)->setSharing(false);
 
@@ -300,7 +285,7 @@ private Q_SLOTS:
         QCOMPARE(farm.manager->deviceGroups().size(), 2);
         QVERIFY(fixture.storedGroup("Spare").isEmpty());
         QCOMPARE(fixture.groupsFile().size(), 2);
-        QCOMPARE(errorText(farm.call("group.delete", {{"groupId", spareId}})), kUnknownGroup);
+        QCOMPARE(toolErrorText(farm.call("group.delete", {{"groupId", spareId}})), kUnknownGroup);
     }
 
     void lastGroupIsKept()
@@ -312,7 +297,7 @@ private Q_SLOTS:
         SdkClient client;
         QVERIFY(client.startHttp(fixture.server));
         QCOMPARE(manager->deviceGroups().size(), 1);
-        QCOMPARE(errorText(client.call("group.delete", {{"groupId", manager->deviceGroups().constFirst()->groupId()}})),
+        QCOMPARE(toolErrorText(client.call("group.delete", {{"groupId", manager->deviceGroups().constFirst()->groupId()}})),
                  QStringLiteral("Korvan keeps at least one group."));
         QCOMPARE(manager->deviceGroups().size(), 1);
         QCOMPARE(fixture.groupsFile().size(), 1);
@@ -332,7 +317,7 @@ private Q_SLOTS:
             QJsonObject arguments{{"groupId", id}};
             if (!refusal.pinned.isUndefined())
                 arguments.insert("pinned", refusal.pinned);
-            QCOMPARE(errorText(farm.call("group.set_pinned", arguments)), QStringLiteral("pinned must be true or false."));
+            QCOMPARE(toolErrorText(farm.call("group.set_pinned", arguments)), QStringLiteral("pinned must be true or false."));
         }
         QCOMPARE(farm.manager->pinnedGroups(), QList<DeviceGroup *>());
 
@@ -346,7 +331,7 @@ private Q_SLOTS:
         QCOMPARE(farm.structured("group.set_pinned", {{"groupId", id}, {"pinned", false}}).value("pinned").toBool(true),
                  false);
         QCOMPARE(farm.manager->pinnedGroups(), QList<DeviceGroup *>());
-        QCOMPARE(errorText(farm.call("group.set_pinned", {{"groupId", "nope"}, {"pinned", "x"}})), kUnknownGroup);
+        QCOMPARE(toolErrorText(farm.call("group.set_pinned", {{"groupId", "nope"}, {"pinned", "x"}})), kUnknownGroup);
     }
 
     // Each case on a new group with the default settings: 1280 px, 60 fps,
@@ -400,7 +385,7 @@ private Q_SLOTS:
                                   group->keyframeInterval()};
             QVERIFY2(read == c.after, c.name);
             if (!c.error.isEmpty()) {
-                QVERIFY2(errorText(answer) == c.error, c.name);
+                QVERIFY2(toolErrorText(answer) == c.error, c.name);
                 continue;
             }
             const QJsonObject stored = settingsOf(fixture, name);
@@ -484,7 +469,7 @@ private Q_SLOTS:
             {{{"name", "x"}}, kUnknownDevice},
         };
         for (const auto &refusal : refused)
-            QCOMPARE(errorText(farm.call("device.rename", refusal.arguments)), refusal.error);
+            QCOMPARE(toolErrorText(farm.call("device.rename", refusal.arguments)), refusal.error);
         QCOMPARE(nicknamesFile().value("P2").toString(), QStringLiteral("Rack two"));
     }
 
@@ -500,10 +485,10 @@ private Q_SLOTS:
                  json(QStringLiteral(R"({"success":true,"action":"device.move_to_group","deviceCount":1,
                      "statusCounts":{"done":1},"groupId":"%1","items":[
                      {"deviceSerial":"P1","displayName":"P1","status":"done","message":"Already in this group."}]})").arg(farmId)));
-        QCOMPARE(errorText(farm.call("device.move_to_group", {{"deviceSerials", QJsonArray{"nobody"}}, {"groupId", "none"}})),
+        QCOMPARE(toolErrorText(farm.call("device.move_to_group", {{"deviceSerials", QJsonArray{"nobody"}}, {"groupId", "none"}})),
                  kUnknownGroup);
-        QCOMPARE(errorText(farm.call("device.move_to_group", {{"groupId", spareId}})), kOneTarget);
-        QCOMPARE(errorText(farm.call("device.move_to_group", {{"deviceSerials", QJsonArray{"P1", "nobody"}}, {"groupId", spareId}})),
+        QCOMPARE(toolErrorText(farm.call("device.move_to_group", {{"groupId", spareId}})), kOneTarget);
+        QCOMPARE(toolErrorText(farm.call("device.move_to_group", {{"deviceSerials", QJsonArray{"P1", "nobody"}}, {"groupId", spareId}})),
                  QStringLiteral("These devices are not in Korvan: nobody. Call group.list for current devices."));
         QCOMPARE(farm.spare->rowCount(), 0);
 
@@ -527,8 +512,8 @@ private Q_SLOTS:
         fixture.standInPhone("P1");
         Farm farm(fixture);
         QVERIFY(farm.setUp());
-        QCOMPARE(errorText(farm.call("device.remove_from_group", {})), kOneTarget);
-        QCOMPARE(errorText(farm.call("device.remove_from_group", {{"deviceSerials", QJsonArray{"gone"}}})),
+        QCOMPARE(toolErrorText(farm.call("device.remove_from_group", {})), kOneTarget);
+        QCOMPARE(toolErrorText(farm.call("device.remove_from_group", {{"deviceSerials", QJsonArray{"gone"}}})),
                  QStringLiteral("These devices are not in Korvan: gone. Call group.list for current devices."));
 
         // P1 mirrors in the shared group Farm, P2 is in it without mirroring,
@@ -564,9 +549,9 @@ private Q_SLOTS:
         // A bad enabled fails before the targets are read.
         for (const QJsonObject &arguments : {QJsonObject{{"enabled", "true"}}, QJsonObject{{"deviceSerials", QJsonArray{"P1"}}},
                                              QJsonObject{{"enabled", 1}, {"allDevices", true}}})
-            QCOMPARE(errorText(farm.call("device.set_audio", arguments)), kEnabledText);
-        QCOMPARE(errorText(farm.call("device.set_audio", {{"enabled", true}})), kOneTarget);
-        QCOMPARE(errorText(farm.call("device.set_audio", {{"enabled", true}, {"groupId", "none"}})), kUnknownGroup);
+            QCOMPARE(toolErrorText(farm.call("device.set_audio", arguments)), kEnabledText);
+        QCOMPARE(toolErrorText(farm.call("device.set_audio", {{"enabled", true}})), kOneTarget);
+        QCOMPARE(toolErrorText(farm.call("device.set_audio", {{"enabled", true}, {"groupId", "none"}})), kUnknownGroup);
 
         const bool before = farm.p2->isAudioEnabled();
         QCOMPARE(farm.structured("device.set_audio", {{"enabled", !before}, {"deviceSerials", QJsonArray{"P2"}}}),
@@ -618,7 +603,7 @@ private Q_SLOTS:
             {{{"deviceSerial", "P1"}}, kEnabledText},
         };
         for (const auto &refusal : refused)
-            QCOMPARE(errorText(farm.call("device.set_wifi_connection", refusal.arguments)), refusal.error);
+            QCOMPARE(toolErrorText(farm.call("device.set_wifi_connection", refusal.arguments)), refusal.error);
         QCOMPARE(linkCalls(fixture.adb), QList<QStringList>());
     }
 
@@ -668,7 +653,7 @@ private Q_SLOTS:
         Farm farm(fixture);
         QVERIFY(farm.setUp());
         fixture.adb.clearCalls();
-        QCOMPARE(errorText(farm.call("device.set_wifi_connection", {{"deviceSerial", "P2"}, {"enabled", true}})),
+        QCOMPARE(toolErrorText(farm.call("device.set_wifi_connection", {{"deviceSerial", "P2"}, {"enabled", true}})),
                  QStringLiteral("Korvan could not switch this phone to Wi-Fi (adb tcpip failed)."));
         QVERIFY(!farm.p2->wifiSwitchInProgress());
         QCOMPARE(linkCalls(fixture.adb), (QList<QStringList>{{"-s", "P2", "tcpip", "5555"}}));
@@ -682,7 +667,7 @@ private Q_SLOTS:
         const QPointer<Device> wifi = farm.wifi;
 
         fixture.adb.on({"-s", kWifiSerial, "disconnect"}, "error: no such device '127.0.0.9:5555'\n");
-        QCOMPARE(errorText(farm.call("device.set_wifi_connection", {{"deviceSerial", kWifiSerial}, {"enabled", false}})),
+        QCOMPARE(toolErrorText(farm.call("device.set_wifi_connection", {{"deviceSerial", kWifiSerial}, {"enabled", false}})),
                  QStringLiteral("Korvan could not disconnect Wi-Fi for this phone."));
         QCOMPARE(farm.farm->rowCount(), 3);
 
@@ -702,7 +687,7 @@ private Q_SLOTS:
         SdkClient client;
         QVERIFY(client.startHttp(fixture.server));
         fixture.adb.clearCalls();
-        QCOMPARE(errorText(client.call("device.restart_adb_server")), kNotReady);
+        QCOMPARE(toolErrorText(client.call("device.restart_adb_server")), kNotReady);
         QCOMPARE(serverCalls(fixture.adb), QList<QStringList>());
 
         fixture.setDeviceList({});
@@ -714,7 +699,7 @@ private Q_SLOTS:
         QCOMPARE(serverCalls(fixture.adb), (QList<QStringList>{{"kill-server"}, {"start-server"}, kDevicesL}));
 
         fixture.adb.on({"start-server"}, QString(), 1, "error: could not install *smartsocket* listener\n");
-        QCOMPARE(errorText(client.call("device.restart_adb_server")),
+        QCOMPARE(toolErrorText(client.call("device.restart_adb_server")),
                  QStringLiteral("Korvan could not restart the ADB server."));
     }
 };

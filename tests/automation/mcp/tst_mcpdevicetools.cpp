@@ -35,21 +35,6 @@ QStringList listingLine(const QString &serial, const QString &state, const QStri
     return line;
 }
 
-QJsonObject json(const QString &text)
-{
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8(), &error).object();
-    if (error.error != QJsonParseError::NoError)
-        qWarning() << "bad expected JSON" << error.errorString() << text;
-    return object;
-}
-
-QString errorText(const QJsonObject &answer)
-{
-    return answer.value("isError").toBool() ? answer.value("content").toArray().at(0).toObject().value("text").toString()
-                                            : QStringLiteral("<no error>");
-}
-
 QStringList toolNames(const QJsonArray &tools)
 {
     QStringList names;
@@ -145,8 +130,8 @@ private Q_SLOTS:
         QCOMPARE(selected.size(), 1);
         QCOMPARE(farm.manager->currentSelectedGroup(), farm.spare);
         QCOMPARE(farm.client.structured("group.list"), json(groups.arg(farmId, spareId, "false", "true", kWifiSerial)));
-        QCOMPARE(errorText(farm.client.call("group.select", {{"groupId", spareId.toUpper()}})), kUnknownGroup);
-        QCOMPARE(errorText(farm.client.call("group.select", {{"groupId", QJsonValue::Null}})), kUnknownGroup);
+        QCOMPARE(toolErrorText(farm.client.call("group.select", {{"groupId", spareId.toUpper()}})), kUnknownGroup);
+        QCOMPARE(toolErrorText(farm.client.call("group.select", {{"groupId", QJsonValue::Null}})), kUnknownGroup);
 
         // Without groups the phones adb sees are still reported.
         for (DeviceGroup *group : farm.manager->deviceGroups())
@@ -185,7 +170,7 @@ private Q_SLOTS:
             {{{"name", 7}}, "Group name cannot be empty."},
         };
         for (const auto &refusal : refused) {
-            QCOMPARE(errorText(farm.client.call("group.create", refusal.arguments)), refusal.error);
+            QCOMPARE(toolErrorText(farm.client.call("group.create", refusal.arguments)), refusal.error);
             QCOMPARE(fixture.groupsFile().size(), 3);
         }
 
@@ -206,13 +191,13 @@ private Q_SLOTS:
         const QString spareId = farm.spare->groupId();
         const QByteArray before = QJsonDocument(fixture.groupsFile()).toJson();
 
-        QCOMPARE(errorText(farm.client.call("group.add_devices", {{"groupId", spareId}, {"deviceSerials", QJsonArray{"N1", " ZZ ", "P1"}}})),
+        QCOMPARE(toolErrorText(farm.client.call("group.add_devices", {{"groupId", spareId}, {"deviceSerials", QJsonArray{"N1", " ZZ ", "P1"}}})),
                  QStringLiteral("These phones are not in unaddedDevices.available: ZZ, P1. Call device.scan, then group.list."));
-        QCOMPARE(errorText(farm.client.call("group.add_devices", {{"groupId", spareId}, {"deviceSerials", QJsonArray()}})),
+        QCOMPARE(toolErrorText(farm.client.call("group.add_devices", {{"groupId", spareId}, {"deviceSerials", QJsonArray()}})),
                  QStringLiteral("deviceSerials is empty."));
-        QCOMPARE(errorText(farm.client.call("group.add_devices", {{"groupId", spareId}})),
+        QCOMPARE(toolErrorText(farm.client.call("group.add_devices", {{"groupId", spareId}})),
                  QStringLiteral("deviceSerials is empty."));
-        QCOMPARE(errorText(farm.client.call("group.add_devices", {{"groupId", "nope"}, {"deviceSerials", QJsonArray{"N1"}}})),
+        QCOMPARE(toolErrorText(farm.client.call("group.add_devices", {{"groupId", "nope"}, {"deviceSerials", QJsonArray{"N1"}}})),
                  kUnknownGroup);
         QTest::qWait(300); // a refused call must not add a phone later either
         QCOMPARE(farm.spare->rowCount(), 0);
@@ -274,7 +259,7 @@ private Q_SLOTS:
             {{{"groupId", "missing"}, {"orientation", "landscape"}}, kUnknownGroup},
         };
         for (const auto &refusal : refused)
-            QCOMPARE(errorText(farm.client.call("group.set_layout", refusal.arguments)), refusal.error);
+            QCOMPARE(toolErrorText(farm.client.call("group.set_layout", refusal.arguments)), refusal.error);
         QCOMPARE(QJsonDocument(fixture.groupsFile()).toJson(), before);
 
         const QJsonObject landscape =
@@ -404,20 +389,20 @@ private Q_SLOTS:
 
         QSignalSpy changed(&fixture.server, &KorvanMCPServer::deviceGroupManagerChanged);
         fixture.manager.reset();
-        QCOMPARE(errorText(client.call("group.list")), kNotReady);
+        QCOMPARE(toolErrorText(client.call("group.list")), kNotReady);
         QCOMPARE(client.call("group.list").value("structuredContent").toObject(),
                  (QJsonObject{{"success", false}, {"errorMessage", kNotReady}}));
-        QCOMPARE(errorText(client.call("device.scan")), kNotReady);
-        QCOMPARE(errorText(client.call("group.create", {{"name", "New"}})), kNotReady);
-        QCOMPARE(errorText(client.call("group.select", {{"groupId", id}})), kUnknownGroup);
-        QCOMPARE(errorText(client.call("group.add_devices", {{"groupId", id}, {"deviceSerials", QJsonArray{"N1"}}})), kUnknownGroup);
-        QCOMPARE(errorText(client.call("group.set_layout", {{"groupId", id}, {"devicesPerRow", 2}})), kUnknownGroup);
+        QCOMPARE(toolErrorText(client.call("device.scan")), kNotReady);
+        QCOMPARE(toolErrorText(client.call("group.create", {{"name", "New"}})), kNotReady);
+        QCOMPARE(toolErrorText(client.call("group.select", {{"groupId", id}})), kUnknownGroup);
+        QCOMPARE(toolErrorText(client.call("group.add_devices", {{"groupId", id}, {"deviceSerials", QJsonArray{"N1"}}})), kUnknownGroup);
+        QCOMPARE(toolErrorText(client.call("group.set_layout", {{"groupId", id}, {"devicesPerRow", 2}})), kUnknownGroup);
         QCOMPARE(changed.size(), 0);
 
         // A provider of another class is no manager either.
         QObject other;
         fixture.server.setDeviceGroupManager(&other);
-        QCOMPARE(errorText(client.call("group.list")), kNotReady);
+        QCOMPARE(toolErrorText(client.call("group.list")), kNotReady);
     }
 };
 

@@ -28,12 +28,6 @@ const QStringList kTopicIds{
 const QSet<QString> kNotRegisteredYet{"share.get_status", "share.list_recipient_machines", "share.grant",
                                       "share.revoke", "share.set_active"};
 
-QString errorText(const QJsonObject &answer)
-{
-    return answer.value("isError").toBool() ? answer.value("content").toArray().at(0).toObject().value("text").toString()
-                                            : QStringLiteral("<no error>");
-}
-
 QJsonObject shippedTopic(const QString &id)
 {
     QFile file(QLatin1String(KorvanMcpHelpTools::kTopicsResource));
@@ -98,7 +92,7 @@ private Q_SLOTS:
         const QJsonObject misses[] = {{{"topicId", "KORVAN-FLOW"}}, {}, {{"topicId", 12}}, {{"topicId", "korvan"}}};
         for (const QJsonObject &arguments : misses) {
             const QJsonObject answer = m_client.call("help.get_topic", arguments);
-            QCOMPARE(errorText(answer), kUnknownTopic);
+            QCOMPARE(toolErrorText(answer), kUnknownTopic);
             QCOMPARE(answer.value("structuredContent").toObject(),
                      (QJsonObject{{"success", false}, {"errorMessage", kUnknownTopic}}));
         }
