@@ -372,7 +372,7 @@ Item {
         }
         function test_disconnectWiFi(data) {
             const serial = "192.168.1.23:5555"
-            MenuTest.answer(["-s", serial, "disconnect"], data.reply, data.exit)
+            MenuTest.answer(["disconnect", serial], data.reply, data.exit)
             const stays = MenuTest.addPhone(first, "R58STAYS")
             const phone = MenuTest.addPhone(first, serial)
             makeList()
@@ -383,7 +383,7 @@ Item {
             verify(!menuItem("enableWiFiItem").enabled)
             mouseClick(menuItem("disconnectWiFiItem"))
             tryCompare(menu, "opened", false)
-            verify(MenuTest.calls().indexOf("-s " + serial + " disconnect") >= 0)
+            verify(MenuTest.calls().indexOf("disconnect " + serial) >= 0)
             if (data.removed) {
                 compare(MenuTest.serials(first), ["R58STAYS"])
                 tryCompare(grid.gridView, "count", 1)

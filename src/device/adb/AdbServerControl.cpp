@@ -237,7 +237,9 @@ bool adbConnect(const QString &serial, const QString &host, unsigned port)
 
 bool adbDisconnect(const QString &serial)
 {
-    const QString reply = runAdbCommand(forPhone(serial, {QStringLiteral("disconnect")}));
+    // "disconnect" is a server command: "-s" does not narrow it, and without
+    // an address the server drops every network phone. Name this one.
+    const QString reply = runAdbCommand({QStringLiteral("disconnect"), serial});
     if (adbReplyHasError(reply, {serial})) {
         adbDebugReply("adb disconnect failed:", reply);
         return false;

@@ -66,7 +66,8 @@ QList<QStringList> linkCalls(const FakeAdb &adb)
 {
     QList<QStringList> calls;
     for (const QStringList &call : adb.calls()) {
-        if (call.size() >= 3 && QStringList{"tcpip", "connect", "disconnect"}.contains(call.at(2)))
+        if ((call.size() >= 3 && QStringList{"tcpip", "connect"}.contains(call.at(2)))
+            || call.value(0) == QLatin1String("disconnect"))
             calls << call;
     }
     return calls;
@@ -666,13 +667,13 @@ private Q_SLOTS:
         QVERIFY(farm.setUp());
         const QPointer<Device> wifi = farm.wifi;
 
-        fixture.adb.on({"-s", kWifiSerial, "disconnect"}, "error: no such device '127.0.0.9:5555'\n");
+        fixture.adb.on({"disconnect", kWifiSerial}, "error: no such device '127.0.0.9:5555'\n");
         QCOMPARE(toolErrorText(farm.call("device.set_wifi_connection", {{"deviceSerial", kWifiSerial}, {"enabled", false}})),
                  QStringLiteral("Korvan could not disconnect Wi-Fi for this phone."));
         QCOMPARE(farm.farm->rowCount(), 3);
 
         fixture.adb.clearRules();
-        fixture.adb.on({"-s", kWifiSerial, "disconnect"}, "disconnected 127.0.0.9:5555\n");
+        fixture.adb.on({"disconnect", kWifiSerial}, "disconnected 127.0.0.9:5555\n");
         QCOMPARE(farm.structured("device.set_wifi_connection", {{"deviceSerial", kWifiSerial}, {"enabled", false}}),
                  (QJsonObject{{"success", true}, {"deviceSerial", kWifiSerial},
                               {"note", "Wi-Fi disconnected and the phone left its group; connect it by USB and add it again."}}));

@@ -340,7 +340,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         const QStringList tcpip{"-s", "R58M", "tcpip", "5555"};
         const QStringList connect{"-s", "R58M", "connect", "192.168.1.23:5555"};
-        const QStringList disconnect{"-s", "192.168.1.23:5555", "disconnect"};
+        const QStringList disconnect{"disconnect", "192.168.1.23:5555"};
         const QStringList usb{"-s", "192.168.1.23:5555", "usb"};
         QTest::newRow("tcpip") << 0 << tcpip << "restarting in TCP mode port: 5555" << 0 << true;
         QTest::newRow("tcpip fails") << 0 << tcpip << "error: no devices/emulators found" << 1 << false;

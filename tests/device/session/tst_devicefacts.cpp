@@ -295,14 +295,14 @@ private Q_SLOTS:
         FakeAdb adb;
         adb.on(phoneArgs({"shell", "pm"}), "");
         adb.on(phoneArgs({"usb"}), usbReply, exitCode);
-        adb.on(phoneArgs({"disconnect"}), disconnectReply, exitCode);
+        adb.on({"disconnect", kSerial}, disconnectReply, exitCode);
         Device device(nullptr, nullptr, kSerial);
         QSignalSpy messages(&device, &Device::deviceMessage);
         QCOMPARE(device.setUSBConnection(), ok);
         QCOMPARE(device.disconnectWiFi(), ok);
         QCOMPARE(messages.size(), 0);
         const QList<QStringList> calls = adb.calls();
-        QCOMPARE(calls.mid(calls.size() - 2), (QList<QStringList>{phoneArgs({"usb"}), phoneArgs({"disconnect"})}));
+        QCOMPARE(calls.mid(calls.size() - 2), (QList<QStringList>{phoneArgs({"usb"}), QStringList{"disconnect", kSerial}}));
     }
 
     // The package list on demand: read once when nothing was read yet, the
