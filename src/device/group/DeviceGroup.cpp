@@ -1018,7 +1018,13 @@ QJsonObject DeviceGroup::toJson() const
     settings.insert(QLatin1String("bigViewWidth"), bigViewWidth());
     settings.insert(QLatin1String("portraitBigViewWidth"), m_portraitBigViewWidth);
     settings.insert(QLatin1String("landscapeBigViewWidth"), m_landscapeBigViewWidth);
-    settings.insert(QLatin1String("deviceOrder"), QJsonArray::fromStringList(m_deviceOrder));
+    // Every settings change rewrites the whole groups file, and the order
+    // lists are most of it.
+    if (!m_deviceOrderJsonSource.isSharedWith(m_deviceOrder)) {
+        m_deviceOrderJson = QJsonArray::fromStringList(m_deviceOrder);
+        m_deviceOrderJsonSource = m_deviceOrder;
+    }
+    settings.insert(QLatin1String("deviceOrder"), m_deviceOrderJson);
 
     QJsonObject entry;
     entry.insert(QLatin1String("groupId"), m_groupId);

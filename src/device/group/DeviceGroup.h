@@ -4,6 +4,7 @@
 #include "device/session/DeviceGroupLink.h"
 
 #include <QtCore/QAbstractListModel>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -274,6 +275,10 @@ private:
     QString m_ownerUserId;
     QList<Device *> m_devices;
     QStringList m_deviceOrder;
+    // The order as JSON, rebuilt only when the list changed: a write to
+    // m_deviceOrder detaches it from m_deviceOrderJsonSource.
+    mutable QStringList m_deviceOrderJsonSource;
+    mutable QJsonArray m_deviceOrderJson;
     bool m_showControlButtons = true;
     int m_maxSize = 1280;
     int m_maxFPS = 60;

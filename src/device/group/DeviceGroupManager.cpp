@@ -136,6 +136,10 @@ void DeviceGroupManager::loadDeviceGroups()
 
 void DeviceGroupManager::saveDeviceGroups()
 {
+    if (m_saveHold > 0) {
+        m_savePending = true;
+        return;
+    }
     const QString path = deviceGroupsFilePath();
     QJsonArray groups;
     for (const DeviceGroup *group : std::as_const(m_deviceGroups))
@@ -408,6 +412,9 @@ void DeviceGroupManager::setPinnedGroupsScreenDimmed(bool dimmed)
 void DeviceGroupManager::applyScrcpySettingsToPinnedGroups(int smallMaxSize, int smallMaxFps, int smallBitRate,
                                                            int bigMaxSize, int bigMaxFps, int bigBitRate)
 {
+    // Six settings of every pinned group: one write of the groups file, not
+    // one per setting and group.
+    ++m_saveHold;
     forEachPinnedGroup([=](DeviceGroup *group) {
         group->setMaxSize(smallMaxSize);
         group->setMaxFPS(smallMaxFps);
@@ -416,6 +423,11 @@ void DeviceGroupManager::applyScrcpySettingsToPinnedGroups(int smallMaxSize, int
         group->setMaxFPSBigView(bigMaxFps);
         group->setBitRateBigView(bigBitRate);
     });
+    --m_saveHold;
+    if (m_saveHold == 0 && m_savePending) {
+        m_savePending = false;
+        saveDeviceGroups();
+    }
 }
 
 void DeviceGroupManager::restartRunningDevicesForPinnedGroups()

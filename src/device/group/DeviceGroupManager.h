@@ -151,6 +151,9 @@ private:
     // Weak: a group deleted while pinned leaves a null entry, skipped by
     // every reader and action.
     QList<QPointer<DeviceGroup>> m_pinnedGroups;
+    // While above zero, saves are collected into one at the end of a bulk change.
+    int m_saveHold = 0;
+    bool m_savePending = false;
     DeviceGroup *m_currentSelectedGroup = nullptr;
     bool m_isScanning = false;
     QList<ADBDeviceInfo> m_availableDeviceInfos;

@@ -9,6 +9,8 @@
 #include "support/KorvanGuiTestMain.h"
 #include "support/fake_adb/FakeAdb.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
 
@@ -97,9 +99,15 @@ private Q_SLOTS:
         group.startGroupControl();
         Device *oldHost = group.hostDevice();
         ChangeSpies spies(group);
+        const auto storedOrder = [&group] {
+            return group.toJson().value("settings").toObject().value("deviceOrder").toArray();
+        };
+        QCOMPARE(storedOrder(), QJsonArray::fromStringList(group.deviceOrder()));
 
         QVERIFY(swap ? group.swapDevice(from, to) : group.moveDevice(from, to));
         QCOMPARE(rowSerials(group), rows);
+        // The file is written from the JSON form, kept between saves.
+        QCOMPARE(storedOrder(), QJsonArray::fromStringList(rows + QStringList{"D"}));
         QCOMPARE(group.hostDevice()->adbConnectionSerial(), host);
         for (Device *device : group.devices())
             QCOMPARE(device->isHostDevice(), device == group.hostDevice());

@@ -12,9 +12,14 @@
 #include "macro/MacroManager.h"
 #include "macro/MacroProfile.h"
 #include "support/KorvanGuiTestMain.h"
+#include "support/LogCapture.h"
 #include "support/fake_adb/FakeAdb.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QMap>
 #include <QtCore/QTimer>
 #include <QtCore/QTemporaryDir>
@@ -332,7 +337,20 @@ private Q_SLOTS:
         manager.pinGroup(a);
         manager.pinGroup(c);
 
+        KorvanTest::LogCapture log;
         manager.applyScrcpySettingsToPinnedGroups(720, 30, 2000000, 1600, 50, 9000000);
+        // Twelve changed settings, one write of the groups file, holding them all.
+        QCOMPARE(log.lines().filter("Device groups data saved to:").size(), 1);
+        QFile file(AppConfig::instance()->getDeviceGroupSavePath() + QStringLiteral("/device_groups.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray stored = QJsonDocument::fromJson(file.readAll()).object().value("device_groups").toArray();
+        QCOMPARE(stored.size(), 3);
+        for (int i : {0, 2}) {
+            const QJsonObject settings = stored.at(i).toObject().value("settings").toObject();
+            QCOMPARE(settings.value("maxSize").toInt(), 720);
+            QCOMPARE(settings.value("bitRateBigView").toInt(), 9000000);
+        }
+        QCOMPARE(stored.at(1).toObject().value("settings").toObject().value("maxSize").toInt(), 1280);
         for (DeviceGroup *group : {a, c}) {
             QCOMPARE(group->maxSize(), 720);
             QCOMPARE(group->maxFPS(), 30);
