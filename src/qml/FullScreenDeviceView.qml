@@ -643,10 +643,12 @@ Window {
                 }
             }
 
+            // Kept while the panel hides itself: its buttons own dialogs and
+            // file choosers that outlive the two seconds the panel shows.
             Loader {
                 objectName: "controlPanelContentSlot"
                 anchors.fill: parent
-                active: immersiveControlPanel.visible
+                active: root.immersiveLayout && root.showControlButtons
                 sourceComponent: root.controlPanelComponent
             }
         }

@@ -15,12 +15,16 @@ Item {
     readonly property bool deviceRunning: !!device && device.running === true
     readonly property var keyMappingProfile: device ? device.currentKeyMappingProfile || null : null
     readonly property var macroProfile: device ? device.currentMacroProfile || null : null
+    // Position in the group, then the name. A phone outside any group
+    // (position -1) has no position to show.
     readonly property string titleText: {
         if (!device)
             return ""
         const index = Number(device.indexInGroup)
-        const position = isNaN(index) ? "" : String(index + 1)
+        const position = isNaN(index) || index < 0 ? "" : String(index + 1)
         const name = view.deviceTitle
+        if (position === "")
+            return name
         return name !== "" ? position + " - " + name : position
     }
 

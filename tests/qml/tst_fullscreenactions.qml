@@ -161,6 +161,8 @@ Item {
                 { tag: "serial", phone: { indexInGroup: 0, adbConnectionSerial: " R58M " }, text: "1 - R58M",
                   window: "R58M" },
                 { tag: "neither", phone: { indexInGroup: 2, adbConnectionSerial: "" }, text: "3", window: "Full Screen" },
+                { tag: "outside any group", phone: { indexInGroup: -1, nickname: "Tablet A" }, text: "Tablet A",
+                  window: "Tablet A" },
                 { tag: "no phone", phone: null, text: "", window: "Full Screen" }
             ]
         }
@@ -405,6 +407,23 @@ Item {
             column.openMacroProfilePicker()
             compare(callLog.names().filter(function(n) { return n.indexOf(".open") > 0 }),
                     ["phrase.open", "keyMap.open", "macro.open"])
+        }
+
+        // A file chooser or dialog opened from the side panel outlives the
+        // panel hiding itself.
+        function test_panelButtonsOutliveTheHiddenChrome() {
+            const t = makeView()
+            showFullScreen(t.view)
+            t.view.revealImmersiveChrome()
+            const column = findChild(t.view.mainContainer, "panelControlButtons")
+            verify(column)
+            const picker = column.filePicker
+            verify(picker)
+            t.view.immersiveChromeRevealed = false
+            verify(!findChild(t.view.mainContainer, "immersiveControlPanel").visible)
+            verify(column.filePicker === picker, "the panel's buttons and their choosers are kept")
+            t.view.revealImmersiveChrome()
+            compare(findChild(t.view.mainContainer, "panelControlButtons"), column)
         }
 
         function test_windowedColumnBesideThePicture() {
