@@ -1,6 +1,7 @@
 import QtQuick
 import "DeviceViewRules.js" as CardRules
 import "FullScreenViewRules.js" as ViewRules
+import "TitleBarActions.js" as TitleBarActions
 
 // The title bar of a device card: position badge (a tap opens the swap
 // dialog), the phone's name, and a row of small actions with the Zizo and
@@ -38,14 +39,7 @@ Rectangle {
     readonly property string deviceTitle: ViewRules.deviceTitle(device)
 
     readonly property var keyMappingProfile: device ? device.currentKeyMappingProfile || null : null
-    readonly property string keyMapToolTip: {
-        if (!keyMappingProfile)
-            return qsTr("Input Mapping")
-        const size = keyMappingProfile.baseScreenSize
-        if (size && size.width > 0 && size.height > 0)
-            return qsTr("Input Mapping: %1 (%2 x %3)").arg(keyMappingProfile.name).arg(size.width).arg(size.height)
-        return qsTr("Input Mapping: %1").arg(keyMappingProfile.name)
-    }
+    readonly property string keyMapToolTip: TitleBarActions.keyMapToolTip(keyMappingProfile)
     readonly property var macroProfile: device ? device.currentMacroProfile || null : null
 
     // Where the embedded drag started, in the target's coordinates.
@@ -53,14 +47,7 @@ Rectangle {
     property real dragStartY: 0
 
     function toggleGroupControl() {
-        if (!controlGroup)
-            return
-        if (groupControlActive) {
-            if (CardRules.offers(controlGroup, "stopGroupControl"))
-                controlGroup.stopGroupControl()
-        } else if (CardRules.offers(controlGroup, "startGroupControl")) {
-            controlGroup.startGroupControl()
-        }
+        TitleBarActions.toggleGroupControl(controlGroup, groupControlActive)
     }
 
     function toggleMirroring() {
@@ -78,15 +65,12 @@ Rectangle {
         phone.startScrcpySession()
     }
 
-    // The profile and play state are read again at the moment of the request.
     function runMacro() {
-        if (device && device.currentMacroProfile && device.isMacroPlaying !== true)
-            device.playCurrentMacro()
+        TitleBarActions.runMacro(device)
     }
 
     function stopMacro() {
-        if (device && device.isMacroPlaying === true)
-            device.stopCurrentMacro()
+        TitleBarActions.stopMacro(device)
     }
 
     function callCard(name, argument) {

@@ -5,19 +5,22 @@ import "DeviceMessageRules.js" as MessageRules
 // by their timer or by the user, with an optional button that opens a
 // folder; while the phone's adb shell runs as root it becomes the warning
 // that offers to turn root off. It has no pointer area of its own, so a
-// press beside its buttons reaches what lies below.
+// press beside its buttons reaches what lies below. The full-screen window
+// shows the same panel for the phone's notices alone.
 Rectangle {
     id: messageDisplayer
 
-    // The card that shows the panel (a DeviceView).
-    required property Item card
+    // The card that shows the panel (a DeviceView), or the full-screen window.
+    required property QtObject card
     readonly property var device: card.device
+    // Whether the panel turns into the ADB-root warning; a card's own.
+    property bool rootWarningEnabled: true
 
     property string currentMessage: ""
     property string currentMessageType: "success"
     property string currentMessageActionText: ""
     property string currentMessageActionPath: ""
-    readonly property bool rootCompatibilityVisible: !!device
+    readonly property bool rootCompatibilityVisible: rootWarningEnabled && !!device
                                                      && (device.adbRootWarningPending === true
                                                          || device.adbRootRecoveryRunning === true)
     readonly property bool rootRecoveryRunning: !!device && device.adbRootRecoveryRunning === true
@@ -91,7 +94,9 @@ Rectangle {
                   ? Qt.rgba(Theme.statusWarning.r, Theme.statusWarning.g, Theme.statusWarning.b, 0.86)
                   : Qt.rgba(Theme.borderAccent.r, Theme.borderAccent.g, Theme.borderAccent.b, 0.86)
     z: rootCompatibilityVisible ? 1300 : 0
-    visible: (currentMessage !== "" || rootCompatibilityVisible) && card.shouldDisplayLocalMessage()
+    // A host without its own rule shows every message.
+    visible: (currentMessage !== "" || rootCompatibilityVisible)
+             && (typeof card.shouldDisplayLocalMessage !== "function" || card.shouldDisplayLocalMessage())
 
     Timer {
         id: hideTimer

@@ -553,8 +553,10 @@ Rectangle {
         function onScreenshotRequested(filePath) {
             root.captureScreenshot(filePath)
         }
+        // While a big view shows the phone, that view answers: one request,
+        // one run.
         function onAutomationProfileRunRequested() {
-            if (root.visible)
+            if (root.visible && root.showsDevice)
                 root.runSelectedAutomationProfile()
         }
     }

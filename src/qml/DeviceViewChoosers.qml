@@ -7,12 +7,19 @@ import "ZizoRunRules.js" as ZizoRules
 // profile), its Zizo runs, and how the phone's run signals reach the shared
 // run log and the card's vision layer. The choosers are documents of their
 // own; each is created once its document exists, or from `chooserComponents`
-// (name → Component).
+// (name → Component). The full-screen window uses the same choosers and runs
+// with its own stop source, and leaves following the runs to the card.
 QtObject {
     id: choosers
 
-    required property Item card
+    required property QtObject card
     property var chooserComponents: ({})
+    // What the choosers are created in; a window hands its content item.
+    property QtObject chooserParent: card
+    // The stop source recorded when a stop names none.
+    property string defaultStopSource: "deviceHeaderStopButton"
+    // Whether the phone's run signals feed the run log and the vision layer.
+    property bool followsRuns: true
     // The shared run log, one entry per phone serial.
     property var runLogState: InterfaceSeams.singleton("KorvanZizoRunLogOverlayState")
 
@@ -50,7 +57,7 @@ QtObject {
             console.warn("chooser", name, "not created:", component.errorString())
             return null
         }
-        return component.createObject(card, properties)
+        return component.createObject(chooserParent, properties)
     }
 
     function serial() {
@@ -104,21 +111,25 @@ QtObject {
         if (!phone || phone.automationRunning !== true)
             return
         const given = source === undefined || source === null ? "" : String(source)
-        const stopSource = given !== "" ? given : "deviceHeaderStopButton"
+        const stopSource = given !== "" ? given : defaultStopSource
         if (CardRules.offers(phone, "stopCurrentAutomationProfile"))
             phone.stopCurrentAutomationProfile(stopSource)
     }
 
     // A phone shown by two cards at once (grid and big view) would get each
     // node's lines twice in its one log entry: only the card that takes the
-    // phone's feedback appends them.
+    // phone's feedback appends them. The full-screen window follows no runs,
+    // so while it shows the phone its opener appends them.
     function appendsRunLogLines() {
+        if (CardRules.offers(card, "fullScreenViewShows") && card.fullScreenViewShows())
+            return true
         const stack = card.overlayStack
         return !!stack && stack.feedbackConnectionEnabled === true
     }
 
     readonly property Connections runConnection: Connections {
         target: choosers.device
+        enabled: choosers.followsRuns
         ignoreUnknownSignals: true
 
         function onAutomationRunningChanged() {

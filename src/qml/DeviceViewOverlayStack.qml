@@ -11,22 +11,33 @@ import "DeviceViewRules.js" as CardRules
 // The z-0 layers stay inside the stack, which sits among the video
 // container's z-0 items; the raised layers join the video container itself so
 // that their z values order them against its other items.
+//
+// The host (`card`) is a device card or the full-screen window; either offers
+// `device`, `keyMappingOverlayVisible`, `mappingFeedbackVisible`,
+// `currentFrameSize`, `openOverlayMappingEditor`, `shortcutTargetTracker` and
+// `visible`.
 Item {
     id: stack
 
-    required property Item card
+    required property QtObject card
     property Item inputArea: null
     // The video item whose frame every layer covers, and its parent.
     property Item frame: null
     property var layerComponents: ({})
+    // The Zizo vision and run-log layers; a card's own.
+    property bool zizoRunLayers: true
+    // How the pinch indicator draws its markers (see PinchIndicator).
+    property string pinchDrawingStyle: "card"
 
     readonly property var device: card.device
     readonly property var controller: device ? (device.controller || null) : null
     readonly property var profile: device ? (device.currentKeyMappingProfile || null) : null
     readonly property bool deviceRunning: device !== null && device.running === true
-    readonly property bool feedbackConnectionEnabled: device !== null && controller !== null && inputArea !== null
-                                                      && inputArea.visible
-                                                      && (device.isBigView !== true || card.embeddedBigMode)
+    // Whether the controller's run-time signals reach the layers; a host with
+    // its own rule sets its own binding.
+    property bool feedbackConnectionEnabled: device !== null && controller !== null && inputArea !== null
+                                             && inputArea.visible
+                                             && (device.isBigView !== true || card.embeddedBigMode)
 
     readonly property Item pinchIndicator: pinchIndicatorItem
     readonly property var screenCoordinate: screenCoordinateSlot.item
@@ -84,6 +95,7 @@ Item {
         height: stack.frame ? stack.frame.height : stack.height
         z: 20
         enabled: false
+        drawingStyle: stack.pinchDrawingStyle
     }
 
     LayerSlot {
@@ -185,6 +197,7 @@ Item {
         stackItem: stack
         layerName: "AutomationVisionOverlay"
         z: 1200
+        active: stack.zizoRunLayers
     }
     Binding {
         when: automationVisionOverlaySlot.item !== null
@@ -198,6 +211,7 @@ Item {
         stackItem: stack
         layerName: "KorvanZizoRunLogOverlay"
         z: 1210
+        active: stack.zizoRunLayers
     }
     Binding {
         when: automationRunLogOverlaySlot.item !== null

@@ -42,10 +42,14 @@ Window {
     // process's steady clock.
     property CardClock clock: null
     // Contents of the title bar, the immersive side panel and the windowed
-    // control column; they arrive as their own documents.
-    property Component headerComponent: null
-    property Component controlPanelComponent: null
-    property Component controlColumnComponent: null
+    // control column.
+    property Component headerComponent: defaultHeaderComponent
+    property Component controlPanelComponent: defaultControlPanelComponent
+    property Component controlColumnComponent: defaultControlColumnComponent
+    // Components put in the layer slots over the picture and in place of the
+    // choosers' documents, by name.
+    property var overlayLayerComponents: ({})
+    property var chooserComponents: ({})
 
     // ---- Derived from the phone and its group
     readonly property var sharedGroup: device && CardRules.has(device, "sharedGroup") ? device.sharedGroup : null
@@ -113,8 +117,20 @@ Window {
     readonly property Item mainContainer: frame
     readonly property Item videoRenderer: videoRendererItem
     readonly property Item mouseArea: inputArea
-    readonly property Item screenCoordinate: screenCoordinateLayer
+    readonly property Item overlayStack: overlaySlot.item
+    readonly property var screenCoordinate: overlayStack ? overlayStack.screenCoordinate : null
+    readonly property var keyMappingOverlay: overlayStack ? overlayStack.keyMappingOverlay : null
+    readonly property var keyMappingFeedbackOverlay: overlayStack ? overlayStack.keyMappingFeedbackOverlay : null
+    readonly property var keyMappingHudOverlay: overlayStack ? overlayStack.keyMappingHudOverlay : null
+    readonly property var gamepadStickFeedbackOverlay: overlayStack ? overlayStack.gamepadStickFeedbackOverlay : null
+    readonly property var korvanCursorOverlay: overlayStack ? overlayStack.korvanCursorOverlay : null
+    readonly property Item messageDisplayer: messageDisplayerItem
     readonly property QtObject fullscreenHeaderActionMenuGroup: headerMenuGroup
+    readonly property var phraseSelectionDialog: windowChoosers.phraseSelectionDialog
+    readonly property var keyMappingProfilePicker: windowChoosers.keyMappingProfilePicker
+    readonly property var macroProfilePicker: windowChoosers.macroProfilePicker
+    readonly property var automationProfilePicker: windowChoosers.automationProfilePicker
+    readonly property var deviceAutomationController: windowChoosers.deviceAutomationController
 
     title: deviceTitle !== "" ? deviceTitle : qsTr("Full Screen")
     transientParent: hostWindow
@@ -199,6 +215,38 @@ Window {
         immersiveChromeHideTimer.restart()
     }
 
+    function runSelectedAutomationProfile() {
+        windowChoosers.runSelectedAutomationProfile()
+    }
+
+    function stopSelectedAutomationProfile(source) {
+        windowChoosers.stopSelectedAutomationProfile(source)
+    }
+
+    function showMessage(message, type, timeout, actionText, actionPath) {
+        messageDisplayerItem.showMessage(message, type, timeout, actionText, actionPath)
+    }
+
+    function clearMessage() {
+        messageDisplayerItem.clearMessage()
+    }
+
+    // Nothing while the chooser's document is absent.
+    function openChooser(chooser, opener) {
+        if (CardRules.offers(chooser, opener))
+            chooser[opener]()
+    }
+
+    // Starts a phone that is not mirroring from the placeholder over the
+    // picture; unlike the title bar's button it does not ask for control.
+    function startMirroringFromPlaceholder() {
+        if (!device || device.running === true)
+            return
+        applyBigViewOverrides()
+        if (CardRules.offers(device, "startScrcpySession"))
+            device.startScrcpySession()
+    }
+
     // Only a shown picture is the phone's view: a window hidden on its way
     // out must not leave its size with the phone.
     function reportShowSize() {
@@ -220,6 +268,75 @@ Window {
 
     onDeviceChanged: reportShowSize()
     onVisibleChanged: reportShowSize()
+    Component.onCompleted: overlaySlot.active = true
+
+    // The phone's messages show while a phone is set, whether or not the
+    // window is active; its run requests only while the window shows.
+    Connections {
+        target: root.device
+        enabled: root.device !== null
+        ignoreUnknownSignals: true
+        function onDeviceMessage(message, type, timeout) {
+            messageDisplayerItem.showMessage(message, type, timeout, "", "")
+        }
+        function onDeviceActionMessage(message, type, timeout, actionText, folderPath) {
+            messageDisplayerItem.showMessage(message, type, timeout, actionText, folderPath)
+        }
+        function onAutomationProfileRunRequested() {
+            if (root.visible)
+                root.runSelectedAutomationProfile()
+        }
+    }
+
+    DeviceViewChoosers {
+        id: windowChoosers
+        card: root
+        chooserParent: root.contentItem
+        chooserComponents: root.chooserComponents
+        defaultStopSource: "fullscreenHeaderStopButton"
+        followsRuns: false
+    }
+
+    Component {
+        id: defaultHeaderComponent
+        FullScreenTitleRow {
+            view: root
+        }
+    }
+
+    // The phone's control buttons, beside the picture or in the side panel,
+    // with the same inputs and answers.
+    component WindowControlButtons: ControlButtons {
+        isBigWindow: true
+        device: root.device
+        frameSize: root.currentFrameSize
+        showSize: Qt.size(videoRendererItem.width, videoRendererItem.height)
+        transferDialogHost: root.transferDialogHost
+        controlEnabled: root.canControlDevice
+        toolTipContainer: root.contentItem
+        onToggleScreenCoordinateDisplayer: root.keyMappingOverlayVisible = !root.keyMappingOverlayVisible
+        onOpenKeyMappingProfilePicker: root.openChooser(root.keyMappingProfilePicker, "open")
+        onOpenMacroProfilePicker: root.openChooser(root.macroProfilePicker, "open")
+        onOpenPhraseSelectionDialog: root.openChooser(root.phraseSelectionDialog, "open")
+    }
+
+    Component {
+        id: defaultControlColumnComponent
+        WindowControlButtons {
+            objectName: "controlButtons"
+        }
+    }
+
+    Component {
+        id: defaultControlPanelComponent
+        Item {
+            WindowControlButtons {
+                objectName: "panelControlButtons"
+                anchors.fill: parent
+                anchors.margins: 3
+            }
+        }
+    }
 
     Timer {
         id: immersiveChromeHideTimer
@@ -362,6 +479,9 @@ Window {
                                 shortcutTargetTracker: root.shortcutTargetTracker
                                 shortcutUtils: ShortcutUtils
                                 gameAssistantSettings: root.gameAssistantSettings
+                                keyMappingHudOverlay: root.keyMappingHudOverlay
+                                gamepadStickFeedbackOverlay: root.gamepadStickFeedbackOverlay
+                                korvanCursorOverlay: root.korvanCursorOverlay
                                 clock: root.clock
                                 enabled: root.canControlDevice && !root.keyMappingOverlayVisible
 
@@ -373,12 +493,88 @@ Window {
                                     }
                                 }
                             }
+                        }
 
-                            ScreenCoordinateDisplayer {
-                                id: screenCoordinateLayer
+                        // The layers over the picture, in their order; the
+                        // raised ones join this container. Loaded once the
+                        // window is complete: the layers read the input
+                        // area's bindings, which must be settled by then.
+                        Loader {
+                            id: overlaySlot
+                            objectName: "overlaySlot"
+                            x: videoRendererItem.x
+                            y: videoRendererItem.y
+                            width: videoRendererItem.width
+                            height: videoRendererItem.height
+                            active: false
+                            sourceComponent: DeviceViewOverlayStack {
+                                id: overlayStackItem
+                                objectName: "overlayStack"
+                                card: root
+                                inputArea: root.mouseArea
+                                frame: root.videoRenderer
+                                layerComponents: root.overlayLayerComponents
+                                zizoRunLayers: false
+                                pinchDrawingStyle: "guide"
+                                // Run-time feedback reaches the window only
+                                // while it is shown and is the active window.
+                                feedbackConnectionEnabled: root.device !== null && overlayStackItem.controller !== null
+                                                           && root.visible && root.active
+                            }
+                        }
+
+                        Rectangle {
+                            id: startPlaceholder
+                            objectName: "startPlaceholder"
+                            anchors.centerIn: parent
+                            width: Math.min(videoContainer.width - 20, 200)
+                            height: 60
+                            color: Theme.surfaceInteractive
+                            radius: 4
+                            visible: root.device === null || root.device.running !== true
+
+                            Text {
+                                anchors.centerIn: parent
+                                text: qsTr("Click To Start")
+                                color: Theme.textMuted
+                                font.pixelSize: Theme.textFont
+                            }
+
+                            MouseArea {
+                                objectName: "startPlaceholderArea"
                                 anchors.fill: parent
-                                frameSize: root.currentFrameSize
-                                visible: root.keyMappingOverlayVisible
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: root.startMirroringFromPlaceholder()
+                            }
+                        }
+
+                        DeviceMessageDisplayer {
+                            id: messageDisplayerItem
+                            card: root
+                            rootWarningEnabled: false
+                        }
+
+                        Rectangle {
+                            id: fpsBadge
+                            objectName: "fpsBadge"
+                            // The rate the picture is drawn at.
+                            property real rate: videoRendererItem.displayedFps
+                            anchors.top: parent.top
+                            anchors.right: parent.right
+                            anchors.margins: 5
+                            width: 60
+                            height: 24
+                            radius: 4
+                            color: Theme.surfaceOverlay
+                            visible: root.device !== null && root.device.running === true && rate > 0
+
+                            Text {
+                                objectName: "fpsText"
+                                anchors.centerIn: parent
+                                text: CardRules.fpsText(fpsBadge.rate)
+                                color: Theme.overlayText
+                                font.pixelSize: 12
+                                font.bold: true
                             }
                         }
                     }
@@ -447,10 +643,12 @@ Window {
                 }
             }
 
+            // Kept while the panel hides itself: its buttons own dialogs and
+            // file choosers that outlive the two seconds the panel shows.
             Loader {
                 objectName: "controlPanelContentSlot"
                 anchors.fill: parent
-                active: immersiveControlPanel.visible
+                active: root.immersiveLayout && root.showControlButtons
                 sourceComponent: root.controlPanelComponent
             }
         }

@@ -4,12 +4,16 @@ import "DeviceInputRules.js" as InputRules
 
 // The two fingers and the centre of a pinch made with the mouse, drawn from
 // the input area's points: a spoke from each finger's rim to the centre ring.
+// A card draws the centre over the fingers; the full-screen window ("guide")
+// draws the fingers over the centre, in brighter markers.
 Item {
     id: indicator
 
     required property Item inputArea
     property real touchRadius: 17
     property real centerOuterRadius: 27
+    property string drawingStyle: "card"
+    readonly property bool guideStyle: drawingStyle === "guide"
 
     readonly property point primaryPoint: inputArea.pinchPrimaryPoint
     readonly property point centerPoint: inputArea.pinchCenter
@@ -50,6 +54,7 @@ Item {
         height: diameter
         radius: diameter / 2
         border.width: 2
+        antialiasing: true
     }
 
     Spoke {
@@ -64,34 +69,40 @@ Item {
         endPoint: indicator.edgePoint(indicator.secondaryPoint, indicator.centerPoint, indicator.touchRadius)
     }
 
-    Ring {
-        objectName: "primaryFinger"
-        centre: indicator.primaryPoint
+    component Finger: Ring {
         diameter: 2 * indicator.touchRadius
-        color: indicator.withAlpha(Theme.statusSuccess, 0.24)
-        border.color: indicator.withAlpha(Theme.overlayLightSurface, 0.78)
+        z: indicator.guideStyle ? 3 : 1
+        color: indicator.guideStyle ? indicator.withAlpha(Theme.overlayLightSurface, 0.91)
+                                    : indicator.withAlpha(Theme.statusSuccess, 0.24)
+        border.color: indicator.guideStyle ? indicator.withAlpha(Theme.statusInfo, 0.80)
+                                           : indicator.withAlpha(Theme.overlayLightSurface, 0.78)
     }
 
-    Ring {
+    Finger {
+        objectName: "primaryFinger"
+        centre: indicator.primaryPoint
+    }
+
+    Finger {
         objectName: "secondaryFinger"
         centre: indicator.secondaryPoint
-        diameter: 2 * indicator.touchRadius
-        color: indicator.withAlpha(Theme.statusSuccess, 0.24)
-        border.color: indicator.withAlpha(Theme.overlayLightSurface, 0.78)
     }
 
     Ring {
         objectName: "centerDot"
         centre: indicator.centerPoint
         diameter: 18
-        color: indicator.withAlpha(Theme.statusInfo, 0.48)
-        border.color: indicator.withAlpha(Theme.overlayLightSurface, 0.75)
+        z: 2
+        color: indicator.withAlpha(Theme.statusInfo, indicator.guideStyle ? 0.80 : 0.48)
+        border.color: indicator.guideStyle ? indicator.withAlpha(Theme.statusInfo, 0.66)
+                                           : indicator.withAlpha(Theme.overlayLightSurface, 0.75)
     }
 
     Ring {
         objectName: "centerRing"
         centre: indicator.centerPoint
         diameter: 2 * indicator.centerOuterRadius
+        z: indicator.guideStyle ? 1 : 3
         color: "transparent"
         border.color: indicator.withAlpha(Theme.overlayLightSurface, 0.56)
     }

@@ -15,6 +15,13 @@ Item {
     CallLog { id: callLog }
 
     Component { id: phoneComponent; CardPhoneDouble { log: callLog } }
+    Component {
+        id: bigViewPhoneComponent
+        CardPhoneDouble {
+            log: callLog
+            function setIsBigView(isBig) { isBigView = isBig }
+        }
+    }
     Component { id: controllerComponent; RecordingController { log: callLog } }
     Component { id: cardComponent; DeviceView {} }
 
@@ -388,6 +395,38 @@ Item {
             startRun(phone)
             finishRun(phone, [{ deviceSerial: "card-phone-1", nodeType: "vision.match" }])
             verify(card.automationVisionOverlayClearTimer.running)
+        }
+
+        // The card stays visible while its phone is in the full-screen window,
+        // which answers the phone's run request and takes its feedback: one
+        // request starts one run, and each node's line reaches the log once.
+        function test_fullScreenPhoneRunsOnceAndLogsEachLineOnce() {
+            const phone = bigViewPhoneComponent.createObject(scene, { currentAutomationProfilePath: "/p.json" })
+            phone.controller = controllerComponent.createObject(scene)
+            const runLog = runLogComponent.createObject(scene)
+            const card = makeCard(phone, { automationRunLogState: runLog })
+            card.openFullScreenView()
+            const view = card.fullScreenView
+            verify(view)
+            tryVerify(function() { return view.visible })
+            verify(card.visible)
+            callLog.clear()
+            phone.automationProfileRunRequested()
+            compare(callLog.count("runCurrentAutomationProfile"), 1)
+
+            startRun(phone)
+            phone.automationRunNodeFinished({ deviceSerial: "card-phone-1", nodeType: "tap" })
+            finishRun(phone, [{ deviceSerial: "card-phone-1", nodeType: "tap" }])
+            compare(callLog.count("runLog.setRunning"), 1)
+            compare(callLog.count("runLog.appendNodeDetail"), 1)
+            compare(callLog.count("runLog.updateFromRunResult"), 1)
+
+            view.close()
+            tryVerify(function() { return card.fullScreenView === null })
+            verify(!phone.isBigView)
+            callLog.clear()
+            phone.automationProfileRunRequested()
+            compare(callLog.count("runCurrentAutomationProfile"), 1, "the card answers again")
         }
 
         function test_runRequestOfThePhone() {

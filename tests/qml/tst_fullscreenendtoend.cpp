@@ -9,7 +9,9 @@
 #include "support/KorvanGuiTestMain.h"
 #include "support/SlowMachine.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QJsonObject>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -140,9 +142,49 @@ void TestFullScreenEndToEnd::openerSwitchesTheStreamAndTheWindowDrawsIt()
     QCOMPARE(qMax(frame.width(), frame.height()), bigMaxSize);
     QCOMPARE(device.frameSize(), frame);
 
-    // The coordinate display over the picture, the pointer in the middle.
     auto *picture = window->findChild<QQuickItem *>(QStringLiteral("videoRenderer"));
     QVERIFY(picture);
+
+    // The badge shows the rate at which the picture is drawn.
+    auto *badge = window->findChild<QQuickItem *>(QStringLiteral("fpsBadge"));
+    QVERIFY(badge);
+    QTRY_VERIFY_WITH_TIMEOUT(badge->isVisible(), DeviceTest::kWaitMs);
+    const QString rate = badge->findChild<QQuickItem *>(QStringLiteral("fpsText"))->property("text").toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d FPS$")).match(rate).hasMatch(), qPrintable(rate));
+
+    // A screenshot of the shown phone: its message names the saved picture's
+    // folder, which the toast offers to open.
+    auto *toast = window->findChild<QQuickItem *>(QStringLiteral("messageDisplayer"));
+    QVERIFY(toast);
+    device.takeScreenshot();
+    QTRY_COMPARE_WITH_TIMEOUT(toast->property("currentMessage").toString(), QStringLiteral("Screenshot Saved"),
+                              DeviceTest::kWaitMs);
+    QVERIFY(toast->isVisible());
+    QCOMPARE(toast->property("currentMessageType").toString(), QStringLiteral("success"));
+    auto *openFolder = toast->findChild<QQuickItem *>(QStringLiteral("messageActionButton"));
+    QVERIFY(openFolder && openFolder->isVisible());
+    QCOMPARE(openFolder->property("text").toString(), QStringLiteral("Open Folder"));
+    const QDir folder(toast->property("currentMessageActionPath").toString());
+    QVERIFY2(!folder.entryList({QStringLiteral("*.png"), QStringLiteral("*.jpg")}, QDir::Files).isEmpty(),
+             qPrintable(folder.path()));
+
+    // The chrome revealed, the toast and the pinch guide under a held pinch.
+    if (!window->isActive())
+        window->requestActivate();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isActive(), DeviceTest::kWaitMs);
+    const QPoint pinchPoint = picture->mapToScene(QPointF(picture->width() * 0.7, picture->height() * 0.3)).toPoint();
+    QTest::mouseMove(window, pinchPoint);
+    QTest::mousePress(window, Qt::LeftButton, Qt::ControlModifier, pinchPoint);
+    auto *guide = window->findChild<QQuickItem *>(QStringLiteral("pinchIndicator"));
+    QVERIFY(guide);
+    QTRY_VERIFY(guide->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(window, "revealImmersiveChrome"));
+    QVERIFY(window->property("immersiveChromeRevealed").toBool());
+    keepScreenshot(window, QStringLiteral("fullscreen_chrome_toast_pinch.png"));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::ControlModifier, pinchPoint);
+    QTRY_VERIFY(!guide->isVisible());
+
+    // The coordinate display over the picture, the pointer in the middle.
     window->setProperty("keyMappingOverlayVisible", true);
     const QPointF middle = picture->mapToScene(QPointF(picture->width() / 2, picture->height() / 2));
     QTest::mouseMove(window, middle.toPoint());
@@ -161,6 +203,11 @@ void TestFullScreenEndToEnd::openerSwitchesTheStreamAndTheWindowDrawsIt()
                  qRound(picture->width() / 3));
     QTest::qWait(200);
     keepScreenshot(window, QStringLiteral("windowed.png"));
+    window->setProperty("keyMappingOverlayVisible", false);
+    auto *column = window->findChild<QQuickItem *>(QStringLiteral("controlButtons"));
+    QVERIFY(column && column->isVisible());
+    QTRY_VERIFY(!window->property("screenCoordinate").value<QQuickItem *>()->isVisible());
+    keepScreenshot(window, QStringLiteral("windowed_column.png"));
 
     // Out by the full-screen key: hidden, the opener's small-view step, the
     // flag cleared; the opener destroys the window on a later turn, and the
