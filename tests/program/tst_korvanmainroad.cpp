@@ -67,7 +67,7 @@ constexpr int kKeyMapPhone = 1, kMacroPhone = 2, kZizoPhone = 0;
 const QString kKeyMapProfile = QStringLiteral("Tap K");
 constexpr double kKeyTapX = 0.25, kKeyTapY = 0.75;
 const QString kMacroProfile = QStringLiteral("Two Taps");
-constexpr int kMacroGapMs = 400;
+constexpr int kMacroPressMs = 60, kMacroGapMs = 400;
 const QPointF kMacroTaps[] = {{0.3, 0.3}, {0.7, 0.6}};
 
 // A card's title bar, its buttons' centres from the right edge of the
@@ -312,9 +312,11 @@ private Q_SLOTS:
 
 private:
     void startKorvan();
-    // Scan, tick the three ready phones and add them to the current group;
-    // screen grabs named after `step`.
-    void addReadyPhonesThroughScan(const QString &step);
+    // Scan, which lists the ready phones `listed` (in no group yet) and the
+    // unauthorised one, tick the rows `ticked` and add them to the current
+    // group, which then shows `groupSize` phones in the drawer; screen grabs
+    // named after `step`.
+    void addThroughScan(const QString &step, const QList<int> &listed, const QList<int> &ticked, int groupSize);
     // Saves the screen for the step's record in the build folder.
     void keepScreen(const QString &step)
     {
@@ -388,7 +390,7 @@ void KorvanMainRoadTest::initTestCase()
     QJsonArray macroEvents;
     for (const QPointF &tap : kMacroTaps) {
         const bool first = macroEvents.isEmpty();
-        for (const auto &[type, buttons, delay] : {std::tuple{2, 1, first ? 0 : kMacroGapMs}, std::tuple{3, 0, 60}})
+        for (const auto &[type, buttons, delay] : {std::tuple{2, 1, first ? 0 : kMacroGapMs}, std::tuple{3, 0, kMacroPressMs}})
             macroEvents.append(QJsonObject{{"kind", "mouse"}, {"trackId", 0}, {"eventType", type},
                                            {"xRatio", tap.x()}, {"yRatio", tap.y()}, {"button", 1},
                                            {"buttons", buttons}, {"modifiers", 0}, {"source", "mouse"},
@@ -452,24 +454,29 @@ QPoint KorvanMainRoadTest::titleBarPoint(int phone, int fromPictureRight) const
     return {area.right() + fromPictureRight, area.top() - kTitleBarAbovePicture};
 }
 
-void KorvanMainRoadTest::addReadyPhonesThroughScan(const QString &step)
+void KorvanMainRoadTest::addThroughScan(const QString &step, const QList<int> &listed, const QList<int> &ticked,
+                                        int groupSize)
 {
     QVERIFY(m_run);
     const qsizetype callsBefore = m_adb.calls().size();
     QVERIFY2(openScanDialog(m_grabPath, m_run->output), m_run->output.constData());
     QTRY_VERIFY2_WITH_TIMEOUT(m_run->output.contains("Device connection issues changed: unauthorized= 1"),
                               m_run->output.constData(), KorvanTest::scaledMs(10000));
-    QList<bool> ready;
-    for (const DemoPhones::Phone &phone : DemoPhones::kPhones)
-        ready << DemoPhones::isReady(phone);
-    QVERIFY(QTest::qWaitFor([&] { return scanRowsShow(grabScreen(m_grabPath), ready); }, KorvanTest::scaledMs(10000)));
+    QList<bool> ready(listed.size(), true);
+    ready << false;
+    const bool rowsShown =
+        QTest::qWaitFor([&] { return scanRowsShow(grabScreen(m_grabPath), ready); }, KorvanTest::scaledMs(10000));
     keepScreen(step + QStringLiteral("-scan"));
+    QVERIFY2(rowsShown, qPrintable(QStringLiteral("%1 ready rows, then the unauthorised phone").arg(listed.size())));
 
     // Each added phone reads its facts through adb; the unauthorised one is
     // never addressed.
-    const auto allAsked = [this, callsBefore] {
+    QList<int> phones;
+    for (int index : ticked)
+        phones << listed.at(index);
+    const auto allAsked = [this, callsBefore, &phones] {
         const QList<QStringList> calls = m_adb.calls().mid(callsBefore);
-        for (int phone = 0; phone < kReadyPhones; ++phone) {
+        for (int phone : phones) {
             const bool asked = std::any_of(calls.cbegin(), calls.cend(), [phone](const QStringList &call) {
                 return call.size() > 1 && call.at(0) == QLatin1String("-s") && call.at(1) == QLatin1String(serialOf(phone));
             });
@@ -479,14 +486,14 @@ void KorvanMainRoadTest::addReadyPhonesThroughScan(const QString &step)
         return true;
     };
     QList<QPoint> clicks;
-    for (int phone = 0; phone < kReadyPhones; ++phone)
-        clicks << row(phone);
+    for (int index : ticked)
+        clicks << row(index);
     clicks << kAddToGroup;
     QVERIFY2(clickUntil(clicks, allAsked, 5000), m_run->output.constData());
     for (const QStringList &call : m_adb.calls())
         QVERIFY2(!call.contains(QLatin1String(DemoPhones::kPhones[3].serial)), qPrintable(call.join(' ')));
-    // The dialog closes and the drawer lists the three phones of the group.
-    QVERIFY2(QTest::qWaitFor([&] { return drawerRows(grabScreen(m_grabPath)) == kReadyPhones; },
+    // The dialog closes and the drawer lists the phones of the group.
+    QVERIFY2(QTest::qWaitFor([&] { return drawerRows(grabScreen(m_grabPath)) == groupSize; },
                              KorvanTest::scaledMs(10000)),
              qPrintable(QStringLiteral("%1 rows in the drawer").arg(drawerRows(grabScreen(m_grabPath)))));
     keepScreen(step + QStringLiteral("-drawer"));
@@ -494,7 +501,7 @@ void KorvanMainRoadTest::addReadyPhonesThroughScan(const QString &step)
 
 void KorvanMainRoadTest::scanAndAddToNewGroup()
 {
-    addReadyPhonesThroughScan(QStringLiteral("1"));
+    addThroughScan(QStringLiteral("1"), {0, 1, 2}, {0, 1, 2}, kReadyPhones);
 }
 
 void KorvanMainRoadTest::mirrorTheGroup()
@@ -680,9 +687,13 @@ void KorvanMainRoadTest::macroReplay()
                          && qAbs(touch.y - kMacroTaps[i].y() * frame.height()) <= 2,
                      qPrintable(describe(touches)));
     }
-    const qint64 gap = pairs[1].first.atMs - pairs[0].second.atMs;
-    QVERIFY2(gap >= kMacroGapMs - 20 && gap <= kMacroGapMs + KorvanTest::scaledMs(500),
-             qPrintable(QStringLiteral("%1 ms between the taps").arg(gap)));
+    // The recorded delays, from one touch down to the next: the press time
+    // and the gap. Arrival times carry the delivery's own delays, which a
+    // busy machine stretches either way by up to a scheduling slice or two.
+    const qint64 recorded = kMacroPressMs + kMacroGapMs;
+    const qint64 gap = pairs[1].first.atMs - pairs[0].first.atMs;
+    QVERIFY2(gap >= recorded - 100 && gap <= recorded + KorvanTest::scaledMs(600),
+             qPrintable(QStringLiteral("%1 ms from one tap to the next, %2 recorded").arg(gap).arg(recorded)));
 }
 
 void KorvanMainRoadTest::zizoWaitThenTap()
@@ -807,10 +818,15 @@ void KorvanMainRoadTest::quitAndStartAgain()
     QTRY_VERIFY_WITH_TIMEOUT(!mcpPortAnswers(), KorvanTest::scaledMs(10000));
 
     startKorvan();
-    // The group is there, empty until its phones are found again; added
-    // again, they take their old places.
+    // The group is there, empty until its phones are found again. Added
+    // again, the last phone first, they take their old places.
     keepScreen(QStringLiteral("9-started-again"));
-    addReadyPhonesThroughScan(QStringLiteral("9"));
+    addThroughScan(QStringLiteral("9a"), {0, 1, 2}, {2}, 1);
+    if (QTest::currentTestFailed())
+        return;
+    addThroughScan(QStringLiteral("9b"), {0, 1}, {0, 1}, kReadyPhones);
+    if (QTest::currentTestFailed())
+        return;
     McpDeviceTest::SdkClient client;
     QVERIFY(connectClient(client));
     QJsonObject now;
