@@ -38,6 +38,47 @@ constexpr QPoint row(int index)
     return {kFirstRow.x(), kFirstRow.y() + index * kRowPitch};
 }
 
+// Pixels of the scan table's row `index`, between x0 and x1, whose colour
+// passes `test`.
+template<typename ColourTest>
+inline int rowPixels(const QImage &screen, int index, int x0, int x1, ColourTest test)
+{
+    int found = 0;
+    const int middle = row(index).y();
+    for (int y = middle - 18; y <= middle + 18; ++y) {
+        for (int x = x0; x < x1; ++x)
+            found += test(screen.pixelColor(x, y)) ? 1 : 0;
+    }
+    return found;
+}
+
+// A ready phone's row has its tick box (blue), the unauthorised phone's row
+// its warning, "USB debugging not allowed", in amber, in the product column.
+inline bool tickBoxBlue(const QColor &c)
+{
+    return c.blue() > 180 && c.red() < 150;
+}
+inline bool warningAmber(const QColor &c)
+{
+    return c.red() > 180 && c.green() > 100 && c.green() < 200 && c.blue() < 80;
+}
+constexpr int kTickBoxLeft = 280, kTickBoxRight = 305;
+constexpr int kProductLeft = 800, kProductRight = 1010;
+
+// Whether the scan table's rows show, in order, a ready phone (its tick box)
+// or one whose USB debugging is not allowed (the warning) as `ready` says.
+inline bool scanRowsShow(const QImage &screen, const QList<bool> &ready)
+{
+    for (int index = 0; index < ready.size(); ++index) {
+        const int ticks = rowPixels(screen, index, kTickBoxLeft, kTickBoxRight, tickBoxBlue);
+        const int warning = rowPixels(screen, index, kProductLeft, kProductRight, warningAmber);
+        // A few edge pixels of the white text come close to amber.
+        if (ready.at(index) != (ticks > 40) || ready.at(index) == (warning > 100))
+            return false;
+    }
+    return true;
+}
+
 // Whether a Korvan's MCP server answers: its main window has opened.
 inline bool mcpPortAnswers()
 {

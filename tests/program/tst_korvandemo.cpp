@@ -129,33 +129,6 @@ bool phoneConnected(const QString &adbFolder, const QString &serial)
     return events.open(QIODevice::ReadOnly) && events.readAll().contains("\"event\":\"connected\"");
 }
 
-// Pixels of the scan table's row `index`, between x0 and x1, whose colour
-// passes `test`.
-template<typename ColourTest>
-int rowPixels(const QImage &screen, int index, int x0, int x1, ColourTest test)
-{
-    int found = 0;
-    const int middle = row(index).y();
-    for (int y = middle - 18; y <= middle + 18; ++y) {
-        for (int x = x0; x < x1; ++x)
-            found += test(screen.pixelColor(x, y)) ? 1 : 0;
-    }
-    return found;
-}
-
-// A ready phone's row has its tick box (blue), the unauthorised phone's row
-// its warning, "USB debugging not allowed", in amber, in the product column.
-bool tickBoxBlue(const QColor &c)
-{
-    return c.blue() > 180 && c.red() < 150;
-}
-bool warningAmber(const QColor &c)
-{
-    return c.red() > 180 && c.green() > 100 && c.green() < 200 && c.blue() < 80;
-}
-constexpr int kTickBoxLeft = 280, kTickBoxRight = 305;
-constexpr int kProductLeft = 800, kProductRight = 1010;
-
 // Pixels of the device area (right of the drawer, below the toolbar) that
 // differ between two screens.
 int changedDevicePixels(const QImage &before, const QImage &after)
@@ -212,18 +185,10 @@ private Q_SLOTS:
         QVERIFY2(openScanDialog(grabPath, run.output), run.output.constData());
         QTRY_VERIFY2_WITH_TIMEOUT(run.output.contains("Device connection issues changed: unauthorized= 1"),
                                   run.output.constData(), KorvanTest::scaledMs(10000));
-        const auto rowsAsDemoed = [&grabPath] {
-            const QImage screen = grabScreen(grabPath);
-            for (int index = 0; index < int(std::size(DemoPhones::kPhones)); ++index) {
-                const bool ready = DemoPhones::isReady(DemoPhones::kPhones[index]);
-                const int ticks = rowPixels(screen, index, kTickBoxLeft, kTickBoxRight, tickBoxBlue);
-                const int warning = rowPixels(screen, index, kProductLeft, kProductRight, warningAmber);
-                // A few edge pixels of the white text come close to amber.
-                if (ready != (ticks > 40) || ready == (warning > 100))
-                    return false;
-            }
-            return true;
-        };
+        QList<bool> ready;
+        for (const DemoPhones::Phone &phone : DemoPhones::kPhones)
+            ready << DemoPhones::isReady(phone);
+        const auto rowsAsDemoed = [&grabPath, &ready] { return scanRowsShow(grabScreen(grabPath), ready); };
         // Each try grabs the screen, which a busy machine makes slow: the
         // wait is bounded by time, not by the number of tries.
         QVERIFY(QTest::qWaitFor(rowsAsDemoed, KorvanTest::scaledMs(10000)));

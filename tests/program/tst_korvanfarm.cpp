@@ -2,7 +2,7 @@
 // phones behind the fake adb: a user adds both through the scan dialog,
 // starts mirroring from the group toolbar and touches the first phone's
 // picture, all with X pointer clicks.
-#include "../device/video/VideoTestFrames.h"
+#include "FarmPhones.h"
 #include "KorvanRun.h"
 #include "ProgramScreen.h"
 #include "support/KorvanTestMain.h"
@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+using namespace FarmPhones;
 using namespace ProgramScreen;
 
 namespace {
@@ -29,55 +30,6 @@ struct SolidPhone
     Yuv colour;
 };
 constexpr SolidPhone kPhones[] = {{"R58M001", {81, 90, 240}}, {"192.168.1.20:5555", {145, 54, 34}}};
-
-// The bounding box of the pixels close to `colour`; empty when there are
-// fewer than a thousand of them.
-QRect areaOf(const QImage &image, const QColor &colour)
-{
-    QRect box;
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (colourDistance(image.pixelColor(x, y), colour) <= 12) {
-                box |= QRect(x, y, 1, 1);
-                ++count;
-            }
-        }
-    }
-    return count >= 1000 ? box : QRect();
-}
-
-int readU32(const QByteArray &bytes, int offset)
-{
-    return int((quint32(quint8(bytes[offset])) << 24) | (quint32(quint8(bytes[offset + 1])) << 16)
-               | (quint32(quint8(bytes[offset + 2])) << 8) | quint32(quint8(bytes[offset + 3])));
-}
-
-int readU16(const QByteArray &bytes, int offset)
-{
-    return int((quint32(quint8(bytes[offset])) << 8) | quint32(quint8(bytes[offset + 1])));
-}
-
-// A touch the phone received: action (0 down, 1 up), position and the frame
-// size it refers to.
-struct Touch
-{
-    int action, x, y, width, height;
-};
-
-std::vector<Touch> touchesOf(const FakeScrcpyPhone &phone)
-{
-    std::vector<Touch> touches;
-    for (const QJsonObject &message : phone.controlMessages()) {
-        const QByteArray bytes = QByteArray::fromHex(message.value("hex").toString().toLatin1());
-        // Inject touch: type 2, action, pointer id (8), x, y (4 each), width, height (2 each), ...
-        if (bytes.size() >= 22 && bytes[0] == 2)
-            touches.push_back({int(bytes[1]), readU32(bytes, 10), readU32(bytes, 14), readU16(bytes, 18),
-                               readU16(bytes, 20)});
-    }
-    return touches;
-}
-
 
 } // namespace
 

@@ -61,7 +61,9 @@
 //   {"stall": 500}            video and audio stop for that many milliseconds,
 //                             as on a machine too busy to run them; then the
 //                             sound held back goes out in a burst
-//   {"screenImage": "path"}   the screen shows that PNG from the next frame on
+//   {"screenImage": "path"}   the screen shows that PNG from the next frame on;
+//                             once the first frame showing it is written, the
+//                             event "screenImageSent" gives its "path" and "atMs"
 //
 // Control messages it acts on: ResetVideo restarts the video encoder (a new
 // configuration packet and key frame follow), GetClipboard answers with the
@@ -158,6 +160,13 @@ void appendJsonLine(const QString &name, const QJsonObject &object)
         return;
     [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
     ::close(fd);
+}
+
+// Milliseconds of the monotonic clock (CLOCK_MONOTONIC), which every process
+// of the machine shares.
+qint64 monotonicMs()
+{
+    return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
 void event(const QString &name, QJsonObject details = {})
@@ -508,6 +517,7 @@ void streamVideo()
     std::array<std::array<int, 3>, 4> quadrants{};
     const bool still = stillPicture(quadrants);
     ScreenPlanes screen;
+    QString sentScreenImage;
     auto next = Clock::now();
     for (int index = 0;; ++index) {
         if (g_rotate.exchange(false)) {
@@ -552,7 +562,8 @@ void streamVideo()
             const Clock::time_point due = next;
             next = std::max(next + frameDuration, Clock::now());
             av_frame_make_writable(frame);
-            if (!paintScreenImage(frame, screen)) {
+            const bool screenImageShown = paintScreenImage(frame, screen);
+            if (!screenImageShown) {
                 if (still)
                     paintStill(frame, quadrants);
                 else
@@ -570,6 +581,13 @@ void streamVideo()
                 av_packet_unref(packet);
                 if (!written)
                     finish(0); // the desktop closed the stream
+            }
+            // The first frame of a new screen image has left: when, for
+            // measuring how long it takes to reach the desktop's screen.
+            if (screenImageShown && screen.path != sentScreenImage) {
+                sentScreenImage = screen.path;
+                event(QStringLiteral("screenImageSent"),
+                      {{QStringLiteral("path"), sentScreenImage}, {QStringLiteral("atMs"), monotonicMs()}});
             }
         }
         avcodec_free_context(&encoder);
@@ -737,9 +755,8 @@ void sendClipboardAck(std::uint64_t sequence)
 
 void recordControlMessage(const unsigned char *data, size_t length)
 {
-    const auto arrival = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
     QJsonObject record{{QStringLiteral("type"), int(data[0])},
-                       {QStringLiteral("atMs"), qint64(arrival.count())},
+                       {QStringLiteral("atMs"), monotonicMs()},
                        {QStringLiteral("name"), QLatin1String(controlTypeName(data[0]))},
                        {QStringLiteral("hex"), QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(data),
                                                                               qsizetype(length)).toHex())}};
