@@ -14,6 +14,7 @@
 //   --layouts=plain,grid   plain = cards side by side in a Grid of the window;
 //                      grid = the selected group's PhoneScreenGrid, its cards
 //                      in DeviceGridViewBase
+//   --grab=PREFIX      saves each card row's window as PREFIX-<layout>-<renderer>-<phones>.png
 //
 // Rows, one table: for each phone count first the decode-only pipeline (the
 // phones' sessions running with nothing connected to their pictures), then
@@ -82,12 +83,13 @@ struct Options
     QList<int> phones{1, 8, 16};
     QStringList renderers{QStringLiteral("native"), QStringLiteral("opengl")};
     QStringList layouts{QStringLiteral("plain"), QStringLiteral("grid")};
+    QString grabPrefix;
 };
 
 void printUsage()
 {
     std::printf("usage: xvfb-run -a -s \"-screen 0 1920x1080x24\" bench_devicegrid [--seconds=S]\n"
-                "       [--phones=1,8,16] [--renderers=native,opengl] [--layouts=plain,grid]\n"
+                "       [--phones=1,8,16] [--renderers=native,opengl] [--layouts=plain,grid] [--grab=PREFIX]\n"
                 "run from the build's fake-phone-tree/bin, where the phone stand-in is found\n");
 }
 
@@ -123,6 +125,8 @@ bool parseOptions(const QStringList &arguments, Options &options)
                 if (layout != QLatin1String("plain") && layout != QLatin1String("grid"))
                     return false;
             }
+        } else if (name == QLatin1String("--grab")) {
+            options.grabPrefix = value;
         } else {
             return false;
         }
@@ -484,6 +488,10 @@ Row Bench::measure(const QString &layout, const QString &renderer, int phones)
     measuring = false;
     Sample decodedEnd;
     const bool endCounted = addDecodedCounts(decodedEnd);
+    if (window && !m_options.grabPrefix.isEmpty()) {
+        const QString name = QStringLiteral("%1-%2-%3-%4.png").arg(m_options.grabPrefix, layout, renderer);
+        window->grabWindow().save(name.arg(phones));
+    }
     row.seconds = double(clock.nsecsElapsed()) / 1e9;
     QObject::disconnect(frames);
     row.delta.processCpu = end.processCpu - start.processCpu;
