@@ -178,7 +178,6 @@ struct Phone
 struct Sample
 {
     double processCpu = 0;
-    double guiCpu = 0;
     qint64 decoded = 0;
     qint64 taken = 0;
     qint64 drawn = 0;
@@ -307,7 +306,6 @@ Sample Bench::sample(const std::vector<QObject *> &items) const
 {
     Sample s;
     s.processCpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    s.guiCpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
     for (const auto &phone : m_phones)
         s.taken += phone->taken;
     for (const QObject *item : items)
@@ -490,12 +488,12 @@ Row Bench::measure(const QString &layout, const QString &renderer, int phones)
     const bool endCounted = addDecodedCounts(decodedEnd);
     if (window && !m_options.grabPrefix.isEmpty()) {
         const QString name = QStringLiteral("%1-%2-%3-%4.png").arg(m_options.grabPrefix, layout, renderer);
-        window->grabWindow().save(name.arg(phones));
+        if (!window->grabWindow().save(name.arg(phones)))
+            std::fprintf(stderr, "bench_devicegrid: cannot save %s\n", qPrintable(name.arg(phones)));
     }
     row.seconds = double(clock.nsecsElapsed()) / 1e9;
     QObject::disconnect(frames);
     row.delta.processCpu = end.processCpu - start.processCpu;
-    row.delta.guiCpu = end.guiCpu - start.guiCpu;
     row.delta.decoded = decodedEnd.decoded - decodedStart.decoded;
     row.delta.taken = end.taken - start.taken;
     row.delta.drawn = end.drawn - start.drawn;
