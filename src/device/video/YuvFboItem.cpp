@@ -121,6 +121,8 @@ void YuvFboRenderer::synchronize(QQuickFramebufferObject *fboItem)
         m_frame = item->m_latestFrame;
         item->m_frameDirty = false;
         m_newFrame = m_frame.width >= 1 && m_frame.height >= 1 && !m_frame.Y.isEmpty();
+        if (m_newFrame)
+            ++item->m_drawnFrameCount;
     }
 }
 

@@ -26,6 +26,10 @@ public:
     qreal saturation() const { return m_saturation; }
     void setSaturation(qreal saturation);
     qreal renderedFps() const { return m_renderedFps; }
+    // Frames the renderer has taken to draw since the item was made. Written
+    // while the interface thread waits for the scene graph's synchronisation,
+    // so it is read there without a lock.
+    qint64 drawnFrameCount() const { return m_drawnFrameCount; }
 
     Renderer *createRenderer() const override;
 
@@ -52,4 +56,5 @@ private:
     double m_brightness = 0.0;
     double m_saturation = 1.0;
     double m_renderedFps = 0.0;
+    qint64 m_drawnFrameCount = 0;
 };

@@ -114,6 +114,7 @@ void YuvRhiRenderer::synchronize(QQuickRhiItem *rhiItem)
         m_frame = std::move(item->m_frameQueue.front());
         item->m_frameQueue.pop_front();
         m_newFrame = true;
+        ++item->m_drawnFrameCount;
         if (!item->m_frameQueue.empty())
             QMetaObject::invokeMethod(item, &QQuickItem::update, Qt::QueuedConnection);
     }

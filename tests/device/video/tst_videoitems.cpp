@@ -8,6 +8,7 @@
 #include "device/video/YuvRhiItem.h"
 #include "support/KorvanGuiTestMain.h"
 #include "support/LogCapture.h"
+#include "support/SlowMachine.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void showsNewestFrameUnderPressure();
     void paintedKeepsWaitingFrameAndDropsNewer();
     void clearResetsRenderedFps();
+    void drawnFrameCountFollowsWhatIsDrawn_data();
+    void drawnFrameCountFollowsWhatIsDrawn();
 
 private:
     void pushUnderPressure(const Scene &scene, const Yuv &last);
@@ -342,6 +345,49 @@ void TestVideoItems::clearResetsRenderedFps()
         QCOMPARE(scene.item->property("renderedFps").toDouble(), 0.0);
         QCOMPARE(fpsSpy.count(), before + 1);
     }
+}
+
+
+void TestVideoItems::drawnFrameCountFollowsWhatIsDrawn_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<qint64>("drawnOfBurst");
+    // Three frames before the renderer can take one: the queue of two keeps
+    // the newest two, the single slot the newest.
+    QTest::newRow("rhi") << "rhi" << qint64(YuvRhiItem::kMaxQueuedFrames);
+    QTest::newRow("fbo") << "fbo" << qint64(1);
+}
+
+void TestVideoItems::drawnFrameCountFollowsWhatIsDrawn()
+{
+    QFETCH(QString, type);
+    QFETCH(qint64, drawnOfBurst);
+    const Scene scene = makeScene(type);
+    QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
+    const auto drawn = [&scene]() -> qint64 {
+        if (auto *rhi = qobject_cast<YuvRhiItem *>(scene.item))
+            return rhi->drawnFrameCount();
+        return qobject_cast<YuvFboItem *>(scene.item)->drawnFrameCount();
+    };
+    QCOMPARE(drawn(), 0);
+    const int limit = KorvanTest::scaledMs(5000);
+
+    // The interface thread presents all three in one turn.
+    const Yuv last{200, 100, 150};
+    scene.present(solidFrame(64, 64, {60, 128, 128}));
+    scene.present(solidFrame(64, 64, {90, 128, 128}));
+    scene.present(solidFrame(64, 64, last));
+    QTRY_VERIFY_WITH_TIMEOUT(colourDistance(scene.pixel({100, 100}), fullRangeColour(last)) <= kTolerance, limit);
+    QTRY_COMPARE_WITH_TIMEOUT(drawn(), drawnOfBurst, limit);
+
+    // Drawing the window again, or a clear, draws no new frame.
+    scene.grab();
+    scene.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(scene.pixel({100, 100}) == QColor(Qt::black), limit);
+    QCOMPARE(drawn(), drawnOfBurst);
+
+    scene.present(solidFrame(64, 64, last));
+    QTRY_COMPARE_WITH_TIMEOUT(drawn(), drawnOfBurst + 1, limit);
 }
 
 KORVAN_GUI_TEST_MAIN(TestVideoItems)
