@@ -3,12 +3,13 @@
 #include "automation/KorvanZizoInterpreter.h"
 #include "automation/KorvanZizoRedaction.h"
 #include "automation/KorvanZizoRunner.h"
+#include "support/HeapUsage.h"
 #include "support/KorvanTestMain.h"
+#include "support/SlowMachine.h"
 
 #include "app/KorvanLogging.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
@@ -65,19 +66,6 @@ QJsonObject resultJson(const KorvanZizoRunResult &result)
 QJsonObject firstFlow(const QJsonObject &profileObject)
 {
     return profileObject["flows"].toArray().first().toObject();
-}
-
-// Resident memory of this process in KiB.
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
 }
 
 QStringList g_capturedMessages;
@@ -654,13 +642,13 @@ private Q_SLOTS:
         qint64 streamed = 0;
         runner.setStepDetailCallback([&streamed](const KorvanZizoStepDetail &) { ++streamed; });
         runner.setStopRequested([&streamed] { return streamed >= kSteps; });
-        const qint64 residentBefore = residentKiB();
+        const qint64 heapBefore = KorvanTest::liveHeapBytes();
         QElapsedTimer timer;
         timer.start();
         const KorvanZizoRunResult result = runner.run(loop, {});
         const qint64 elapsedMs = timer.elapsed();
-        const qint64 residentAfter = residentKiB();
-        qInfo() << "100000 steps in" << elapsedMs << "ms, resident growth" << residentAfter - residentBefore << "KiB";
+        const qint64 heapGrowth = KorvanTest::liveHeapBytes() - heapBefore;
+        qInfo() << "100000 steps in" << elapsedMs << "ms, live heap growth" << heapGrowth / 1024 << "KiB";
 
         QVERIFY(result.stopped);
         QCOMPARE(streamed, kSteps);
@@ -673,11 +661,9 @@ private Q_SLOTS:
         QCOMPARE(result.executedNodes.last(), QStringLiteral("b"));
         QCOMPARE(result.stepDetails.last().nodeId, QStringLiteral("b"));
         QCOMPARE(result.stepDetails.first().nodeId, QStringLiteral("a"));
-        QVERIFY2(elapsedMs < 15000, qPrintable(QString::number(elapsedMs)));
-#if !defined(__SANITIZE_ADDRESS__) // its quarantine holds on to freed memory
+        QVERIFY2(elapsedMs < KorvanTest::scaledMs(15000), qPrintable(QString::number(elapsedMs)));
         // Keeping all 100000 details would take far more than this.
-        QVERIFY2(residentAfter - residentBefore < 64 * 1024, qPrintable(QString::number(residentAfter - residentBefore)));
-#endif
+        QVERIFY2(heapGrowth < 64 * 1024 * 1024, qPrintable(QString::number(heapGrowth)));
     }
 };
 

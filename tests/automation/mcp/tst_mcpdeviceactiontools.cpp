@@ -310,7 +310,10 @@ private Q_SLOTS:
         // 20000 asked, 10000 held.
         QTRY_VERIFY_WITH_TIMEOUT(heldMs(touchesOf(farm.standIn("R3"))) >= 0, kWaitMs);
         const qint64 held = heldMs(touchesOf(farm.standIn("R3")));
-        QVERIFY2(held >= 9950 && held <= 10000 + KorvanTest::scaledMs(1000), qPrintable(QString::number(held)));
+        // Held from the down's arrival: a down the busy stand-in reads late
+        // shortens what it measures, so the early side is scaled too.
+        QVERIFY2(held >= 10000 - KorvanTest::scaledMs(50) && held <= 10000 + KorvanTest::scaledMs(1000),
+                 qPrintable(QString::number(held)));
     }
 
     void appsAndOrientationOverAdb()

@@ -394,10 +394,18 @@ private Q_SLOTS:
             });
         };
         const qsizetype pushesBefore = serverPushes();
-        const QJsonObject again = farm.client.structured("mirror.start", {{"deviceSerials", QJsonArray{"A", "C"}}});
-        QCOMPARE(again.value("statusCounts").toObject(), (QJsonObject{{"starting", 2}}));
+        // C goes as soon as the call has answered, before its turn 200 ms
+        // later, however slowly the client reads the answer.
         QPointer<Device> doomed = farm.phones.take("C");
-        farm.group->removeDevice(doomed);
+        const QMetaObject::Connection removeOnAnswer =
+            connect(farm.fixture.server.activityMonitor(), &KorvanZizo::KorvanMcpActivityMonitor::callFinished, this,
+                    [&](const QString &tool) {
+                        if (tool == QLatin1String("mirror.start") && doomed)
+                            farm.group->removeDevice(doomed);
+                    });
+        const QJsonObject again = farm.client.structured("mirror.start", {{"deviceSerials", QJsonArray{"A", "C"}}});
+        disconnect(removeOnAnswer);
+        QCOMPARE(again.value("statusCounts").toObject(), (QJsonObject{{"starting", 2}}));
         GroupTest::settle();
         QVERIFY(doomed.isNull());
         QTRY_COMPARE_WITH_TIMEOUT(starts.value("A").size(), 2, kWaitMs);

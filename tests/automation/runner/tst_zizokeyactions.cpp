@@ -314,15 +314,16 @@ private Q_SLOTS:
         LinkedPhone phone;
         QVERIFY(phone.open());
         const KorvanZizoActionExecutor executor(&phone.device, QString(), nullptr);
-        std::atomic<bool> cancel{false};
-        QTimer::singleShot(150, this, [&] { cancel = true; });
+        // Not cancelled when the action starts, cancelled at the first
+        // check during the hold, however late the pool thread runs.
+        std::atomic<int> stopChecks{0};
         QString reason;
         QElapsedTimer clock;
         clock.start();
         const bool done = onPool([&] {
             return executor.runNavigationRecoveryAction(
                 QJsonObject{{"type", "key"}, {"key", QJsonObject{{"keyCode", int(Qt::Key_Return)}, {"pressMs", 10000}}}},
-                NavigationRecoveryActionContext{60000, [&] { return cancel.load(); }}, &reason);
+                NavigationRecoveryActionContext{60000, [&] { return stopChecks.fetch_add(1) > 0; }}, &reason);
         });
         QVERIFY(!done);
         QCOMPARE(reason, QStringLiteral("Navigation recovery key action was cancelled"));

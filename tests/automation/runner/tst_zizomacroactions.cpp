@@ -243,13 +243,14 @@ private Q_SLOTS:
     {
         QVERIFY(device().playMacroProfileByName(QStringLiteral("Loop")));
         const KorvanZizoActionExecutor executor(&device(), QString(), nullptr);
-        std::atomic<bool> cancel{false};
-        QTimer::singleShot(100, this, [&] { cancel = true; });
+        // Not cancelled when the action starts, cancelled at the first
+        // check during the hold, however late the pool thread runs.
+        std::atomic<int> stopChecks{0};
         QString reason;
         const bool done = onPool([&] {
             return executor.runNavigationRecoveryAction(
                 QJsonObject{{"type", "key"}, {"key", QJsonObject{{"keyCode", int(Qt::Key_Return)}, {"pressMs", 5000}}}},
-                NavigationRecoveryActionContext{60000, [&] { return cancel.load(); }}, &reason);
+                NavigationRecoveryActionContext{60000, [&] { return stopChecks.fetch_add(1) > 0; }}, &reason);
         });
         QVERIFY(!done);
         QCOMPARE(reason, QStringLiteral("Navigation recovery key action was cancelled"));
