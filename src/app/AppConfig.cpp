@@ -42,6 +42,7 @@ constexpr char kRuntimeImageProviderKey[] = "automation_runtime_llm_image_provid
 constexpr char kRuntimeImageModelKey[] = "automation_runtime_llm_image_model";
 constexpr char kRuntimeTextApiKeyPrefix[] = "automation_runtime_llm_text_api_key_";
 constexpr char kRuntimeImageApiKeyPrefix[] = "automation_runtime_llm_image_api_key_";
+constexpr char kRuntimeBaseUrlPrefix[] = "automation_runtime_llm_base_url_";
 
 QString storeKey(const QString &key)
 {
@@ -478,6 +479,27 @@ QString AppConfig::getAutomationRuntimeLlmImageApiKeyForProvider(const QString &
 void AppConfig::setAutomationRuntimeLlmImageApiKeyForProvider(const QString &provider, const QString &apiKey)
 {
     setRuntimeApiKey(kRuntimeImageApiKeyPrefix, provider, apiKey);
+}
+
+QString AppConfig::getAutomationRuntimeLlmBaseUrlForProvider(const QString &provider) const
+{
+    const QString normalized = LanguageModelCatalog::normalizeProvider(provider);
+    const QString stored = getAppSetting(QLatin1String(kRuntimeBaseUrlPrefix) + normalized).trimmed();
+    return stored.isEmpty() ? LanguageModelCatalog::defaultBaseUrl(normalized) : stored;
+}
+
+void AppConfig::setAutomationRuntimeLlmBaseUrlForProvider(const QString &provider, const QString &url)
+{
+    const QString normalized = LanguageModelCatalog::normalizeProvider(provider);
+    const QString key = QLatin1String(kRuntimeBaseUrlPrefix) + normalized;
+    const QString address = url.trimmed();
+    const QString before = getAutomationRuntimeLlmBaseUrlForProvider(normalized);
+    if (address.isEmpty())
+        removeStoredSetting(key);
+    else if (address != getAppSetting(key))
+        setAppSetting(key, address);
+    if (getAutomationRuntimeLlmBaseUrlForProvider(normalized) != before)
+        Q_EMIT automationRuntimeLlmSettingsChanged();
 }
 
 QStringList AppConfig::automationAiProviderOptions() const

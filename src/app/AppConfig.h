@@ -131,6 +131,10 @@ public:
     Q_INVOKABLE void setAutomationRuntimeLlmTextApiKeyForProvider(const QString &provider, const QString &apiKey);
     Q_INVOKABLE QString getAutomationRuntimeLlmImageApiKeyForProvider(const QString &provider) const;
     Q_INVOKABLE void setAutomationRuntimeLlmImageApiKeyForProvider(const QString &provider, const QString &apiKey);
+    // Where the run-time nodes reach a provider's interface: the provider's
+    // public address until another is written; a blank write restores it.
+    Q_INVOKABLE QString getAutomationRuntimeLlmBaseUrlForProvider(const QString &provider) const;
+    Q_INVOKABLE void setAutomationRuntimeLlmBaseUrlForProvider(const QString &provider, const QString &url);
     Q_INVOKABLE QStringList automationAiProviderOptions() const;
     Q_INVOKABLE QStringList automationAiModelOptions() const;
     Q_INVOKABLE QStringList automationAiModelOptionsForProvider(const QString &provider) const;

@@ -18,6 +18,8 @@ QString normalizeImageProvider(const QString &provider);
 // The models of the provider after the provider rule.
 QStringList textModels(const QString &provider);
 QStringList imageModels(const QString &provider);
+// The public interface address of the provider after the provider rule.
+QString defaultBaseUrl(const QString &provider);
 // The trimmed candidate when listed (exact case), else "gpt-6-astra" when
 // listed, else the first listed model, else empty.
 QString chooseModel(const QString &candidate, const QStringList &models);

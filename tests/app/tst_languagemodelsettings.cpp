@@ -394,6 +394,51 @@ private Q_SLOTS:
         QCOMPARE(config()->getAutomationRuntimeLlmTextApiKeyForProvider(QStringLiteral("claude")), "");
     }
 
+    void runtimeBaseUrls_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("publicAddress");
+        QTest::addColumn<QString>("storedUnder");
+        QTest::newRow("openai") << "openai" << "https://api.openai.com" << "automation_runtime_llm_base_url_openai";
+        QTest::newRow("claude with blanks") << " Claude " << "https://api.anthropic.com"
+                                            << "automation_runtime_llm_base_url_claude";
+        QTest::newRow("deepseek") << "DEEPSEEK" << "https://api.deepseek.com"
+                                  << "automation_runtime_llm_base_url_deepseek";
+        QTest::newRow("unknown reads as openai") << "gemini" << "https://api.openai.com"
+                                                 << "automation_runtime_llm_base_url_openai";
+    }
+
+    // Each provider has its own address; a write moves only that provider's,
+    // and a blank write brings back its public address.
+    void runtimeBaseUrls()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, publicAddress);
+        QFETCH(QString, storedUnder);
+        QCOMPARE(config()->getAutomationRuntimeLlmBaseUrlForProvider(provider), publicAddress);
+        QSignalSpy changed(config(), &AppConfig::automationRuntimeLlmSettingsChanged);
+
+        config()->setAutomationRuntimeLlmBaseUrlForProvider(provider, QStringLiteral(" http://127.0.0.1:4100/ "));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(config()->getAutomationRuntimeLlmBaseUrlForProvider(provider), "http://127.0.0.1:4100/");
+        QCOMPARE(config()->getAppSetting(storedUnder), "http://127.0.0.1:4100/");
+        for (const QString &other : LanguageModelCatalog::providers()) {
+            if (other != LanguageModelCatalog::normalizeProvider(provider))
+                QCOMPARE(config()->getAutomationRuntimeLlmBaseUrlForProvider(other),
+                         LanguageModelCatalog::defaultBaseUrl(other));
+        }
+        config()->setAutomationRuntimeLlmBaseUrlForProvider(provider, QStringLiteral("http://127.0.0.1:4100/"));
+        QCOMPARE(changed.count(), 1);
+
+        config()->setAutomationRuntimeLlmBaseUrlForProvider(provider, QStringLiteral("  "));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(config()->getAutomationRuntimeLlmBaseUrlForProvider(provider), publicAddress);
+        QVERIFY(!inClear(storedUnder));
+        // Writing the public address itself changes nothing that is read.
+        config()->setAutomationRuntimeLlmBaseUrlForProvider(provider, publicAddress);
+        QCOMPARE(changed.count(), 2);
+    }
+
     // Keys that earlier versions kept in clear in the settings store.
     void legacyKeysMoveToTheCredentialStore_data()
     {

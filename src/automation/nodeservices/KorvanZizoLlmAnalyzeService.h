@@ -18,8 +18,8 @@ struct KorvanZizoLlmRuntimeConfig
     bool imageInputSupported = false;
     qint64 timeoutMs = 60000;
     quint32 maxOutputTokens = 2000;
-    // Scheme and host (and optional path prefix) of the provider's interface;
-    // blank means the provider's public address.
+    // Scheme and host (and optional path prefix) of the provider's interface,
+    // from the application settings; blank means the provider's public address.
     QString endpointBaseUrl;
 };
 

@@ -1,5 +1,7 @@
 #include "automation/nodeservices/KorvanZizoLlmProviderProtocol.h"
 
+#include "app/LanguageModelCatalog.h"
+
 #include <QtCore/QJsonDocument>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -109,20 +111,11 @@ QString joinedTexts(const QJsonArray &parts, bool onlyTextType)
 
 } // namespace
 
-QString llmProviderDefaultBaseUrl(const QString &provider)
-{
-    if (provider == kClaude)
-        return QStringLiteral("https://api.anthropic.com");
-    if (provider == kDeepSeek)
-        return QStringLiteral("https://api.deepseek.com");
-    return QStringLiteral("https://api.openai.com");
-}
-
 QUrl llmProviderEndpoint(const QString &provider, const QString &baseUrl)
 {
     QString base = baseUrl.trimmed();
     if (base.isEmpty())
-        base = llmProviderDefaultBaseUrl(provider);
+        base = LanguageModelCatalog::defaultBaseUrl(provider);
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     const QString path = provider == kClaude     ? QStringLiteral("/v1/messages")

@@ -20,9 +20,8 @@ namespace KorvanZizo {
 inline constexpr char kLlmTextAnalyzeNode[] = "llm.textAnalyze";
 inline constexpr char kLlmImageAnalyzeNode[] = "llm.imageAnalyze";
 
-// The provider's public interface address, e.g. "https://api.anthropic.com".
-QString llmProviderDefaultBaseUrl(const QString &provider);
-// `baseUrl` (the default when blank) joined with the provider's path.
+// `baseUrl` (the provider's public address when blank) joined with the
+// provider's path.
 QUrl llmProviderEndpoint(const QString &provider, const QString &baseUrl);
 // A POST request with the provider's authentication headers, Content-Type
 // "application/json", and HTTP/2 not allowed.

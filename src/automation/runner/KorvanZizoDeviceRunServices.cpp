@@ -240,6 +240,7 @@ KorvanZizoLlmRuntimeConfig deviceRunLlmConfig(const QString &nodeType)
         config.apiKey = settings->getAutomationRuntimeLlmTextApiKeyForProvider(config.provider);
     }
     config.imageInputSupported = settings->automationRuntimeLlmModelSupportsImageInput(config.provider, config.model);
+    config.endpointBaseUrl = settings->getAutomationRuntimeLlmBaseUrlForProvider(config.provider);
     config.timeoutMs = kLlmTimeoutMs;
     config.maxOutputTokens = kLlmMaxOutputTokens;
     return config;

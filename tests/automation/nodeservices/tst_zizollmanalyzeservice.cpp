@@ -1,4 +1,6 @@
+#include "app/AppConfig.h"
 #include "app/KorvanLogging.h"
+#include "app/LanguageModelCatalog.h"
 #include "automation/KorvanZizoArtifact.h"
 #include "automation/nodeservices/KorvanZizoLlmAnalyzeService.h"
 #include "automation/nodeservices/KorvanZizoLlmProviderProtocol.h"
@@ -64,7 +66,7 @@ private:
         config.apiKey = QStringLiteral("  ") + kApiKey + QStringLiteral(" ");
         config.model = model;
         config.imageInputSupported = true;
-        config.endpointBaseUrl = m_server.baseUrl().toString() + QStringLiteral("/");
+        config.endpointBaseUrl = AppConfig::instance()->getAutomationRuntimeLlmBaseUrlForProvider(provider);
         return config;
     }
 
@@ -99,6 +101,11 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(m_server.listen());
+        // Every provider is reached at the recording server, as a user would
+        // point Korvan at a compatible interface of their own.
+        const QString address = m_server.baseUrl().toString() + QStringLiteral("/");
+        for (const QString &provider : LanguageModelCatalog::providers())
+            AppConfig::instance()->setAutomationRuntimeLlmBaseUrlForProvider(provider, address);
     }
 
     void init()

@@ -19,8 +19,10 @@
 #include "../ZizoTestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QPainter>
@@ -274,26 +276,99 @@ private Q_SLOTS:
         QVERIFY(!countdowns.isEmpty());
     }
 
-    // A user-interface read of a phone with a decoded frame: the serial is
-    // looked up trimmed, and a tree without usable elements is a success
-    // with no items, sized by the frame.
+    // A user-interface read of a phone with a decoded frame, answered by the
+    // phone's own shell: the serial is looked up trimmed, a read without an
+    // error is a success (also with no usable element), and each item's
+    // "rect" fractions times the frame size land on the element as the
+    // mirrored frame shows it.
+    void uiReadOfAMirroredPhone_data()
+    {
+        QTest::addColumn<bool>("snapshot");
+        QTest::addColumn<QString>("hierarchy");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<QRect>>("screenRects");
+        const auto element = [](const QRect &r, const QString &attributes) {
+            return QStringLiteral("<node class=\"android.widget.TextView\" package=\"com.example.game\" %1 "
+                                  "bounds=\"[%2,%3][%4,%5]\" />")
+                .arg(attributes)
+                .arg(r.left())
+                .arg(r.top())
+                .arg(r.left() + r.width())
+                .arg(r.top() + r.height());
+        };
+        const QString screen =
+            QStringLiteral("<?xml version='1.0' encoding='UTF-8' standalone='yes' ?><hierarchy rotation=\"0\">"
+                           "<node class=\"android.widget.FrameLayout\" bounds=\"[0,0][1080,2400]\">%1%2</node>"
+                           "</hierarchy>")
+                .arg(element(kBanner, QStringLiteral("text=\"STAGE\"")),
+                     element(kButton, QStringLiteral("text=\"START\" clickable=\"true\"")));
+        const QString empty = QStringLiteral("<?xml version='1.0' encoding='UTF-8' standalone='yes' ?>"
+                                             "<hierarchy rotation=\"0\" />");
+        QTest::newRow("empty tree") << false << empty << QStringList() << QList<QRect>();
+        // The layout that holds them is an element too, covering the screen.
+        const QRect wholeScreen(QPoint(0, 0), kScreen);
+        QTest::newRow("banner and button") << false << screen << QStringList{"", "STAGE", "START"}
+                                           << QList<QRect>{wholeScreen, kBanner, kButton};
+        QTest::newRow("banner and button by snapshot") << true << screen << QStringList{"", "STAGE", "START"}
+                                                       << QList<QRect>{wholeScreen, kBanner, kButton};
+    }
+
     void uiReadOfAMirroredPhone()
     {
+        QFETCH(bool, snapshot);
+        QFETCH(QString, hierarchy);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<QRect>, screenRects);
         const QString serial = QString::fromLatin1(DeviceTest::kSerial);
-        m_adb.on({"-s", serial, "shell", "wm", "size"}, QStringLiteral("Physical size: 1080x2400\n"));
+        m_phone->setPhoneShell(true);
+        m_phone->setShellFacts({{"uiHierarchy", hierarchy}, {"wmSize", "Physical size: 1080x2400"}});
+        const auto plainPhone = qScopeGuard([this] {
+            m_phone->setShellFacts({});
+            m_phone->setPhoneShell(false);
+        });
         KorvanZizoAutomationController controller;
         controller.setDeviceGroupManager(m_manager.get());
-        QSignalSpy parsed(&controller, &KorvanZizoAutomationController::uiTreeParsed);
+        QSignalSpy parsed(&controller, snapshot ? &KorvanZizoAutomationController::uiTreeSnapshotParsed
+                                                : &KorvanZizoAutomationController::uiTreeParsed);
         const QSize frame = m_device->frameSize();
-        controller.parseCurrentUiAsync(QStringLiteral("  ") + serial + QStringLiteral(" "));
+        QVERIFY(frame.width() > 0 && frame.height() > 0);
+        const QString lookedUp = QStringLiteral("  ") + serial + QStringLiteral(" ");
+        QString requestId;
+        if (snapshot)
+            requestId = controller.parseCurrentUiSnapshotAsync(lookedUp);
+        else
+            controller.parseCurrentUiAsync(lookedUp);
         QVERIFY(parsed.wait(kRunWaitMs));
         const QVariantMap answer = parsed.constFirst().constFirst().toMap();
-        QVERIFY2(answer.value("success").toBool(), qPrintable(answer.value("errorMessage").toString()));
+        QCOMPARE(answer.value("errorMessage").toString(), QString());
+        QVERIFY(answer.value("success").toBool());
         QCOMPARE(answer.value("deviceSerial").toString(), serial);
-        QVERIFY(answer.value("items").toList().isEmpty());
-        QVERIFY(frame.width() > 0);
+        QCOMPARE(answer.value("requestId").toString(), requestId);
         QCOMPARE(answer.value("frameWidth").toInt(), frame.width());
         QCOMPARE(answer.value("frameHeight").toInt(), frame.height());
+
+        const QVariantList items = answer.value("items").toList();
+        QStringList seenTexts;
+        for (const QVariant &item : items)
+            seenTexts << item.toMap().value("text").toString();
+        QCOMPARE(seenTexts, texts);
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QVariantMap rect = items.at(i).toMap().value("rect").toMap();
+            const QRect shown(qRound(rect.value("x").toDouble() * frame.width()),
+                              qRound(rect.value("y").toDouble() * frame.height()),
+                              qRound(rect.value("width").toDouble() * frame.width()),
+                              qRound(rect.value("height").toDouble() * frame.height()));
+            const QRect expected = inFrame(screenRects.at(i), frame);
+            QVERIFY2(std::abs(shown.x() - expected.x()) <= 1 && std::abs(shown.y() - expected.y()) <= 1
+                         && std::abs(shown.width() - expected.width()) <= 1
+                         && std::abs(shown.height() - expected.height()) <= 1,
+                     qPrintable(QStringLiteral("%1: %2,%3 %4x%5 vs %6,%7 %8x%9")
+                                    .arg(seenTexts.at(i))
+                                    .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                                    .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())));
+        }
+        // Each dump was read and then removed from the phone's storage.
+        QVERIFY(!QFile::exists(m_adb.phoneFile(serial, QStringLiteral("/sdcard/window_dump.xml"))));
     }
 
     // The phone's own run, as the run coordinator starts it.
