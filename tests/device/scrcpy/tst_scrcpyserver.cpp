@@ -7,6 +7,7 @@
 #include "device/scrcpy/ServerParams.h"
 #include "support/ChildScenario.h"
 #include "support/KorvanTestMain.h"
+#include "support/SlowMachine.h"
 #include "support/fake_scrcpy_server/FakeScrcpyPhone.h"
 #include "support/fake_scrcpy_server/FakeScrcpyWire.h"
 
@@ -227,7 +228,7 @@ struct Run
         launcher = std::make_unique<ScrcpyServer>(nullptr, &params, fallbackProbe);
         startup = std::make_unique<QSignalSpy>(launcher.get(), &ScrcpyServer::startupFinished);
     }
-    bool started() { return !startup->isEmpty() || startup->wait(10000); }
+    bool started() { return !startup->isEmpty() || startup->wait(KorvanTest::scaledMs(10000)); }
     bool startupResult() const { return !startup->isEmpty() && startup->first().first().toBool(); }
 };
 
@@ -243,9 +244,9 @@ KORVAN_SCENARIO(adbCannotStart)
     QSignalSpy startup(&launcher, &ScrcpyServer::startupFinished);
     QSignalSpy stopped(&launcher, &ScrcpyServer::stopped);
     launcher.startScrcpyServer();
-    if (!startup.wait(10000))
+    if (!startup.wait(KorvanTest::scaledMs(10000)))
         return 10;
-    QThreadPool::globalInstance()->waitForDone(10000);
+    QThreadPool::globalInstance()->waitForDone(KorvanTest::scaledMs(10000));
     QCoreApplication::processEvents();
     if (startup.size() != 1 || startup.first().first().toBool())
         return 11;
@@ -262,7 +263,7 @@ private Q_SLOTS:
         DeviceSettings::instance()->clearScrcpyVideoCodecOptionsCompatibility(kSerial);
         ScrcpyServer::setDeviceMessageReceiverFactory({});
     }
-    void cleanup() { QThreadPool::globalInstance()->waitForDone(10000); }
+    void cleanup() { QThreadPool::globalInstance()->waitForDone(KorvanTest::scaledMs(10000)); }
 
     void arguments_data()
     {
@@ -430,9 +431,9 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < roles.size(); ++i) {
             auto client = std::make_shared<QTcpSocket>();
             client->connectToHost(QHostAddress::LocalHost, run.params.tcpPort);
-            QVERIFY(client->waitForConnected(5000));
+            QVERIFY(client->waitForConnected(KorvanTest::scaledMs(5000)));
             client->write(QByteArray(1, char('0' + i)));
-            QVERIFY(client->waitForBytesWritten(5000));
+            QVERIFY(client->waitForBytesWritten(KorvanTest::scaledMs(5000)));
             clients << client;
         }
         for (qsizetype i = 0; i < roles.size(); ++i) {
@@ -479,9 +480,9 @@ private Q_SLOTS:
 
         QTcpSocket stray;
         stray.connectToHost(QHostAddress::LocalHost, run.params.tcpPort);
-        QVERIFY(stray.waitForConnected(5000));
+        QVERIFY(stray.waitForConnected(KorvanTest::scaledMs(5000)));
         stray.write("s");
-        QVERIFY(stray.waitForBytesWritten(5000));
+        QVERIFY(stray.waitForBytesWritten(KorvanTest::scaledMs(5000)));
         QTRY_VERIFY(run.launcher->videoSocket());
         QCOMPARE(video.size(), 1);
         QVERIFY(run.started());
@@ -511,7 +512,7 @@ private Q_SLOTS:
             ScrcpyServer earlier(nullptr, &params, false);
             QSignalSpy control(&earlier, &ScrcpyServer::controlSocketConnected);
             earlier.startScrcpyServer();
-            QVERIFY(control.wait(10000));
+            QVERIFY(control.wait(KorvanTest::scaledMs(10000)));
         } // deleted without a stop
         const QString socketName = "scrcpy_" + params.scidHex();
         QCOMPARE(phone.openReverses(), QStringList{socketName});
@@ -541,7 +542,7 @@ private Q_SLOTS:
         Owner owner(kSerial);
         QSignalSpy frames(&owner, &Owner::frameDecoded);
         owner.start();
-        QVERIFY(frames.wait(15000));
+        QVERIFY(frames.wait(KorvanTest::scaledMs(15000)));
         QCOMPARE(owner.launches, 2);
         QCOMPARE(owner.exitCodes, QList<int>{134});
         QCOMPARE(owner.recordedEncoder, "OMX.vendor.avc");
@@ -573,7 +574,7 @@ private Q_SLOTS:
         // The next start uses the cache: no options, no crash, first frame.
         frames.clear();
         owner.start();
-        QVERIFY(frames.wait(15000));
+        QVERIFY(frames.wait(KorvanTest::scaledMs(15000)));
         QCOMPARE(owner.launches, 3);
         QVERIFY(!owner.launcher->videoCodecOptionsApplied());
         QCOMPARE(phone.events("started").size(), 3);
@@ -588,7 +589,7 @@ private Q_SLOTS:
         phone.setBehaviour({{"videoEncoder", "OMX.vendor.avc"}});
         frames.clear();
         owner.start();
-        QVERIFY(frames.wait(15000));
+        QVERIFY(frames.wait(KorvanTest::scaledMs(15000)));
         QVERIFY(owner.launcher->videoCodecOptionsApplied());
         owner.stop();
         QVERIFY(everyReverseRemoved(adb.calls()));
@@ -638,7 +639,7 @@ private Q_SLOTS:
             run.launcher.reset();
         else
             run.launcher->stopScrcpyServer();
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(KorvanTest::scaledMs(10000)));
         QCoreApplication::processEvents();
 
         const Calls calls = adb.calls();
@@ -707,9 +708,9 @@ private Q_SLOTS:
         QSignalSpy stopped(run.launcher.get(), &ScrcpyServer::stopped);
         QSignalSpy output(run.launcher.get(), &ScrcpyServer::output);
         run.launcher->startScrcpyServer();
-        QVERIFY(control.wait(10000));
+        QVERIFY(control.wait(KorvanTest::scaledMs(10000)));
         phone.exitServer(3, {"[server] ERROR: Capture/encoding error: encoder died"});
-        QVERIFY(stopped.wait(10000));
+        QVERIFY(stopped.wait(KorvanTest::scaledMs(10000)));
         QCOMPARE(stopped.first().at(0).toInt(), 3);
         QCOMPARE(stopped.first().at(1).value<QProcess::ExitStatus>(), QProcess::NormalExit);
         QVERIFY(!run.launcher->isVideoCodecOptionsCrash(3, QProcess::NormalExit));
@@ -733,7 +734,7 @@ private Q_SLOTS:
         QPointer<ScrcpyServer> launcher = new ScrcpyServer(&owner, &params, false);
         QSignalSpy control(launcher.data(), &ScrcpyServer::controlSocketConnected);
         launcher->startScrcpyServer();
-        QVERIFY(control.wait(10000));
+        QVERIFY(control.wait(KorvanTest::scaledMs(10000)));
 
         int deletions = 0;
         int disconnections = 0;
@@ -786,7 +787,7 @@ private Q_SLOTS:
         environment.insert("QT_FORCE_STDERR_LOGGING", "1");
         child.setProcessEnvironment(environment);
         child.start(program, {"--korvan-scenario", "adbCannotStart"});
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.waitForFinished(KorvanTest::scaledMs(30000)));
         QCOMPARE(child.exitCode(), 0);
         QVERIFY(child.readAllStandardError().contains("adb start failed"));
         QFile log(script.fileName() + ".log");
