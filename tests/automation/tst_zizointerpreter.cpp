@@ -4,13 +4,15 @@
 #include "automation/KorvanZizoRedaction.h"
 #include "automation/KorvanZizoRunner.h"
 #include "support/KorvanTestMain.h"
+#include "support/SlowMachine.h"
 
 #include "app/KorvanLogging.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+
+#include <time.h>
 
 using namespace KorvanZizo;
 using namespace ZizoTest;
@@ -68,6 +70,13 @@ QJsonObject firstFlow(const QJsonObject &profileObject)
 }
 
 // Resident memory of this process in KiB.
+qint64 threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 qint64 residentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -655,12 +664,14 @@ private Q_SLOTS:
         runner.setStepDetailCallback([&streamed](const KorvanZizoStepDetail &) { ++streamed; });
         runner.setStopRequested([&streamed] { return streamed >= kSteps; });
         const qint64 residentBefore = residentKiB();
-        QElapsedTimer timer;
-        timer.start();
+        // The run's own processor time, which other work on a busy machine
+        // does not lengthen.
+        const qint64 cpuBeforeMs = threadCpuMs();
         const KorvanZizoRunResult result = runner.run(loop, {});
-        const qint64 elapsedMs = timer.elapsed();
+        const qint64 elapsedMs = threadCpuMs() - cpuBeforeMs;
         const qint64 residentAfter = residentKiB();
-        qInfo() << "100000 steps in" << elapsedMs << "ms, resident growth" << residentAfter - residentBefore << "KiB";
+        qInfo() << "100000 steps in" << elapsedMs << "ms of processor time, resident growth"
+                << residentAfter - residentBefore << "KiB";
 
         QVERIFY(result.stopped);
         QCOMPARE(streamed, kSteps);
@@ -673,10 +684,18 @@ private Q_SLOTS:
         QCOMPARE(result.executedNodes.last(), QStringLiteral("b"));
         QCOMPARE(result.stepDetails.last().nodeId, QStringLiteral("b"));
         QCOMPARE(result.stepDetails.first().nodeId, QStringLiteral("a"));
-        QVERIFY2(elapsedMs < 15000, qPrintable(QString::number(elapsedMs)));
+        QVERIFY2(elapsedMs < KorvanTest::scaledMs(15000), qPrintable(QString::number(elapsedMs)));
 #if !defined(__SANITIZE_ADDRESS__) // its quarantine holds on to freed memory
+#if defined(__SANITIZE_THREAD__)
+        // Its shadow and history memory follow every byte the run touches:
+        // measured 76 MB of growth for the retained details.
+        constexpr qint64 kResidentGrowthBoundKiB = 128 * 1024;
+#else
+        constexpr qint64 kResidentGrowthBoundKiB = 64 * 1024;
+#endif
         // Keeping all 100000 details would take far more than this.
-        QVERIFY2(residentAfter - residentBefore < 64 * 1024, qPrintable(QString::number(residentAfter - residentBefore)));
+        QVERIFY2(residentAfter - residentBefore < kResidentGrowthBoundKiB,
+                 qPrintable(QString::number(residentAfter - residentBefore)));
 #endif
     }
 };

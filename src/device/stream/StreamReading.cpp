@@ -13,17 +13,6 @@ extern "C" {
 #include <cstring>
 #include <limits>
 
-#if defined(__SANITIZE_THREAD__)
-#define KORVAN_TSAN_ANNOTATIONS 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KORVAN_TSAN_ANNOTATIONS 1
-#endif
-#endif
-#ifdef KORVAN_TSAN_ANNOTATIONS
-#include <sanitizer/tsan_interface.h>
-#endif
-
 qsizetype pullFromSocket(QTcpSocket *socket, ScrcpyStream::PacketBuffer &buffer)
 {
     if (!socket)
@@ -96,22 +85,4 @@ AVPacket *packetSharingBytes(QByteArray &bytes)
     packet->data = buffer->data;
     packet->size = int(size);
     return packet;
-}
-
-void announceHandOver(const void *object)
-{
-#ifdef KORVAN_TSAN_ANNOTATIONS
-    __tsan_release(const_cast<void *>(object));
-#else
-    Q_UNUSED(object);
-#endif
-}
-
-void acceptHandOver(const void *object)
-{
-#ifdef KORVAN_TSAN_ANNOTATIONS
-    __tsan_acquire(const_cast<void *>(object));
-#else
-    Q_UNUSED(object);
-#endif
 }

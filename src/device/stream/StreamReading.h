@@ -4,6 +4,8 @@
 #include <QtCore/QByteArrayView>
 #include <QtCore/QtTypes>
 
+#include "platform/ThreadHandOver.h"
+
 class QTcpSocket;
 struct AVPacket;
 
@@ -28,10 +30,3 @@ QByteArray paddedCopy(QByteArrayView bytes);
 // own copy of the array gets bytes of its own). Null for no bytes or when the
 // packet cannot be allocated.
 AVPacket *packetSharingBytes(QByteArray &bytes);
-
-// A queued call hands the object to another thread under the lock of Qt's
-// event queue, which ThreadSanitizer cannot see in a Qt built without it.
-// These tell it so (announce before posting, accept on the receiving thread);
-// in other builds they do nothing.
-void announceHandOver(const void *object);
-void acceptHandOver(const void *object);
