@@ -48,8 +48,10 @@ QByteArray paddedCopy(QByteArrayView bytes)
 
 namespace {
 
-void releaseSharedBytes(void *opaque, uint8_t *)
+void releaseSharedBytes(void *opaque, uint8_t *data)
 {
+    // The last holder: every other one announced its release (releasePacket).
+    acceptHandOver(data);
     delete static_cast<QByteArray *>(opaque);
 }
 
@@ -85,4 +87,11 @@ AVPacket *packetSharingBytes(QByteArray &bytes)
     packet->data = buffer->data;
     packet->size = int(size);
     return packet;
+}
+
+void releasePacket(AVPacket *&packet)
+{
+    if (packet && packet->buf)
+        announceHandOver(packet->buf->data);
+    av_packet_free(&packet);
 }

@@ -30,3 +30,10 @@ QByteArray paddedCopy(QByteArrayView bytes);
 // own copy of the array gets bytes of its own). Null for no bytes or when the
 // packet cannot be allocated.
 AVPacket *packetSharingBytes(QByteArray &bytes);
+
+// Frees a packet made by packetSharingBytes or cloned from one, on any
+// thread. FFmpeg counts a buffer's holders with atomics built without
+// ThreadSanitizer, so the holder that drops the last reference, and with it
+// the bytes, is not seen to come after the others' reads: each holder's
+// release is announced on the bytes, and the last one accepts them.
+void releasePacket(AVPacket *&packet);
