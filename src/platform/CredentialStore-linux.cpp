@@ -1,5 +1,7 @@
 #include "platform/CredentialStore.h"
 
+#include "platform/ThreadHandOver.h"
+
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QObject>
 #include <QtCore/QMetaObject>
@@ -50,6 +52,7 @@ std::shared_ptr<JobOutcome> runJob(JobKind kind, const QString &service, const Q
 {
     auto outcome = std::make_shared<JobOutcome>();
     auto start = [=] {
+        acceptHandOver(outcome.get());
         QKeychain::Job *job = nullptr;
         switch (kind) {
         case JobKind::Read:
@@ -80,12 +83,14 @@ std::shared_ptr<JobOutcome> runJob(JobKind kind, const QString &service, const Q
         job->start();
     };
 
+    // The call and the outcome it shares cross to the keychain thread.
+    announceHandOver(outcome.get());
     QMetaObject::invokeMethod(keychainContext(), start, Qt::QueuedConnection);
 
     QMutexLocker locker(&outcome->mutex);
     QDeadlineTimer deadline(kAnswerTimeoutMs);
     while (!outcome->done) {
-        if (!outcome->answered.wait(&outcome->mutex, deadline))
+        if (!waitOnCondition(outcome->answered, outcome->mutex, deadline))
             break;
     }
     return outcome;

@@ -9,9 +9,10 @@
 
 #include "app/KorvanLogging.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+
+#include <time.h>
 
 using namespace KorvanZizo;
 using namespace ZizoTest;
@@ -66,6 +67,15 @@ QJsonObject resultJson(const KorvanZizoRunResult &result)
 QJsonObject firstFlow(const QJsonObject &profileObject)
 {
     return profileObject["flows"].toArray().first().toObject();
+}
+
+// The running thread's processor time, which other work on a busy machine
+// does not lengthen.
+qint64 threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 QStringList g_capturedMessages;
@@ -643,12 +653,12 @@ private Q_SLOTS:
         runner.setStepDetailCallback([&streamed](const KorvanZizoStepDetail &) { ++streamed; });
         runner.setStopRequested([&streamed] { return streamed >= kSteps; });
         const qint64 heapBefore = KorvanTest::liveHeapBytes();
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 cpuBeforeMs = threadCpuMs();
         const KorvanZizoRunResult result = runner.run(loop, {});
-        const qint64 elapsedMs = timer.elapsed();
+        const qint64 elapsedMs = threadCpuMs() - cpuBeforeMs;
         const qint64 heapGrowth = KorvanTest::liveHeapBytes() - heapBefore;
-        qInfo() << "100000 steps in" << elapsedMs << "ms, live heap growth" << heapGrowth / 1024 << "KiB";
+        qInfo() << "100000 steps in" << elapsedMs << "ms of processor time, live heap growth" << heapGrowth / 1024
+                << "KiB";
 
         QVERIFY(result.stopped);
         QCOMPARE(streamed, kSteps);

@@ -5,6 +5,7 @@
 #include "automation/nodeservices/KorvanZizoActionFailure.h"
 #include "automation/nodeservices/KorvanZizoQtSpeechEngine.h"
 #include "automation/nodeservices/KorvanZizoSpeechEngine.h"
+#include "platform/ThreadHandOver.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -206,7 +207,7 @@ KorvanZizoActionResult speechStepOnMainThread(QCoreApplication *app, const QStri
             call->abandoned = true;
             return actionFailure(kNoApplication);
         }
-        call->finished.wait(&call->mutex, QDeadlineTimer(kWaitSliceMs));
+        waitOnCondition(call->finished, call->mutex, QDeadlineTimer(kWaitSliceMs));
     }
     return call->result;
 }

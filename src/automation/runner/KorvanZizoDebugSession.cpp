@@ -2,6 +2,7 @@
 
 #include "app/KorvanLogging.h"
 #include "app/LogCategories.h"
+#include "platform/ThreadHandOver.h"
 
 #include <QtCore/QMutexLocker>
 
@@ -80,7 +81,7 @@ bool KorvanZizoDebugSession::waitBeforeNode(const KorvanZizoDebugNodeLocation &l
             pendingCommand = DebugCommandNone;
             return true;
         }
-        if (!m_condition.wait(&m_mutex, deadline))
+        if (!waitOnCondition(m_condition, m_mutex, deadline))
             break;
     }
     return false;

@@ -8,6 +8,7 @@
 #include "device/adb/AdbDeviceQueries.h"
 #include "device/adb/AdbPhoneOperations.h"
 #include "device/scrcpy/ServerParams.h"
+#include "platform/PoolHandOver.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFutureWatcher>
@@ -257,10 +258,10 @@ void ScrcpyServer::launch()
 
 void ScrcpyServer::removeTunnelInBackground()
 {
-    QThreadPool::globalInstance()->start(
-        [state = m_startupState, serialCopy = serial(), socketNameCopy = socketName()] {
-            removeTunnelIfActive(state, serialCopy, socketNameCopy);
-        });
+    startHandedOver(QThreadPool::globalInstance(),
+                    [state = m_startupState, serialCopy = serial(), socketNameCopy = socketName()] {
+                        removeTunnelIfActive(state, serialCopy, socketNameCopy);
+                    });
 }
 
 void ScrcpyServer::stopScrcpyServer()
@@ -295,12 +296,8 @@ void ScrcpyServer::stopScrcpyServer()
         return;
 
     if (m_preparing) {
-        if (m_startupState) {
-            QThreadPool::globalInstance()->start(
-                [state = m_startupState, serialCopy = serial(), socketNameCopy = socketName()] {
-                    removeTunnelIfActive(state, serialCopy, socketNameCopy);
-                });
-        }
+        if (m_startupState)
+            removeTunnelInBackground();
         return;
     }
     if (!m_params)

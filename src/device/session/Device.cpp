@@ -741,12 +741,19 @@ void Device::requestFrameSnapshot(QObject *context, std::function<void(const Dev
             return;
         const DeviceMirrorFrameSnapshot snapshot = readSnapshot(decoder);
         // The check that the session still runs with this decoder happens
-        // where the device lives.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [guardedDevice, guardedDecoder, deliver, snapshot, this] {
-            const bool current = guardedDevice && guardedDecoder && m_sharedDecoder.load() == guardedDecoder.data()
-                                 && running();
-            deliver(current ? snapshot : DeviceMirrorFrameSnapshot{});
-        }, Qt::QueuedConnection);
+        // where the device lives. The picture crosses under Qt's event-queue
+        // lock and is freed there once the call is done.
+        const void *picture = snapshot.image.constBits();
+        announceHandOver(picture);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guardedDevice, guardedDecoder, deliver, snapshot, picture, this] {
+                acceptHandOver(picture);
+                const bool current = guardedDevice && guardedDecoder
+                                     && m_sharedDecoder.load() == guardedDecoder.data() && running();
+                deliver(current ? snapshot : DeviceMirrorFrameSnapshot{});
+            },
+            Qt::QueuedConnection);
     }, Qt::QueuedConnection);
 }
 

@@ -9,6 +9,7 @@
 #include "automation/KorvanZizoProfileStore.h"
 #include "device/control/Controller.h"
 #include "device/session/DeviceZizoRunFunction.h"
+#include "platform/ThreadHandOver.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
@@ -272,7 +273,7 @@ bool Device::runCurrentAutomationProfileWithInputs(const QVariantMap &runtimeInp
                 // A stopped run (or a destroyed phone) no longer waits: it ends soon.
                 while (delivery->pending >= kMaxUndeliveredSteps && !flag->load(std::memory_order_relaxed)
                        && device)
-                    delivery->delivered.wait(&delivery->mutex, kDeliveryWaitSliceMs);
+                    waitOnCondition(delivery->delivered, delivery->mutex, QDeadlineTimer(kDeliveryWaitSliceMs));
                 ++delivery->pending;
             }
             // Posted to the application object: the phone may be gone by the

@@ -13,17 +13,6 @@ extern "C" {
 #include <cstring>
 #include <limits>
 
-#if defined(__SANITIZE_THREAD__)
-#define KORVAN_TSAN_ANNOTATIONS 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KORVAN_TSAN_ANNOTATIONS 1
-#endif
-#endif
-#ifdef KORVAN_TSAN_ANNOTATIONS
-#include <sanitizer/tsan_interface.h>
-#endif
-
 qsizetype pullFromSocket(QTcpSocket *socket, ScrcpyStream::PacketBuffer &buffer)
 {
     if (!socket)
@@ -59,8 +48,10 @@ QByteArray paddedCopy(QByteArrayView bytes)
 
 namespace {
 
-void releaseSharedBytes(void *opaque, uint8_t *)
+void releaseSharedBytes(void *opaque, uint8_t *data)
 {
+    // The last holder: every other one announced its release (releasePacket).
+    acceptHandOver(data);
     delete static_cast<QByteArray *>(opaque);
 }
 
@@ -98,20 +89,9 @@ AVPacket *packetSharingBytes(QByteArray &bytes)
     return packet;
 }
 
-void announceHandOver(const void *object)
+void releasePacket(AVPacket *&packet)
 {
-#ifdef KORVAN_TSAN_ANNOTATIONS
-    __tsan_release(const_cast<void *>(object));
-#else
-    Q_UNUSED(object);
-#endif
-}
-
-void acceptHandOver(const void *object)
-{
-#ifdef KORVAN_TSAN_ANNOTATIONS
-    __tsan_acquire(const_cast<void *>(object));
-#else
-    Q_UNUSED(object);
-#endif
+    if (packet && packet->buf)
+        announceHandOver(packet->buf->data);
+    av_packet_free(&packet);
 }

@@ -4,6 +4,8 @@
 #include <QtCore/QByteArrayView>
 #include <QtCore/QtTypes>
 
+#include "platform/ThreadHandOver.h"
+
 class QTcpSocket;
 struct AVPacket;
 
@@ -29,9 +31,9 @@ QByteArray paddedCopy(QByteArrayView bytes);
 // packet cannot be allocated.
 AVPacket *packetSharingBytes(QByteArray &bytes);
 
-// A queued call hands the object to another thread under the lock of Qt's
-// event queue, which ThreadSanitizer cannot see in a Qt built without it.
-// These tell it so (announce before posting, accept on the receiving thread);
-// in other builds they do nothing.
-void announceHandOver(const void *object);
-void acceptHandOver(const void *object);
+// Frees a packet made by packetSharingBytes or cloned from one, on any
+// thread. FFmpeg counts a buffer's holders with atomics built without
+// ThreadSanitizer, so the holder that drops the last reference, and with it
+// the bytes, is not seen to come after the others' reads: each holder's
+// release is announced on the bytes, and the last one accepts them.
+void releasePacket(AVPacket *&packet);

@@ -190,7 +190,7 @@ void VideoDemuxer::handOn(QByteArray payload)
         m_recorder->pushVideoPacket(packet);
     if (VideoDecoder *decoder = m_decoder.data()) {
         if (AVPacket *clone = av_packet_clone(packet)) {
-            std::shared_ptr<AVPacket> shared(clone, [](AVPacket *p) { av_packet_free(&p); });
+            std::shared_ptr<AVPacket> shared(clone, [](AVPacket *p) { releasePacket(p); });
             announceHandOver(clone);
             QMetaObject::invokeMethod(
                 decoder,
@@ -204,7 +204,7 @@ void VideoDemuxer::handOn(QByteArray payload)
     }
     if (m_device)
         m_device->pushEncodedVideoToProviders(bytes, m_header.config, m_header.keyFrame, packet->pts);
-    av_packet_free(&packet);
+    releasePacket(packet);
 }
 
 void VideoDemuxer::drainBufferedPackets()

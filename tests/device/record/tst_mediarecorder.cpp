@@ -14,6 +14,9 @@
 #include <QtTest/QSignalSpy>
 
 #include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -66,31 +69,32 @@ bool recordFrames(StandInRecordingPhone &phone, int frames, const std::function<
     return record(phone, [&phone, frames]() { return phone.writableVideoFrames() >= frames; }, during);
 }
 
-// Every core busy with a spinning thread while it lives.
+// Every core busy with a spinning thread while it lives. Joined threads:
+// QThread's wait ends inside QtCore, where ThreadSanitizer cannot see that
+// the spinning thread is gone before the next test reuses this stack.
 class MachineLoad
 {
 public:
     MachineLoad()
     {
         for (int i = 0; i < std::max(2, QThread::idealThreadCount()); ++i) {
-            m_threads.emplace_back(QThread::create([this]() {
+            m_threads.emplace_back([this]() {
                 volatile quint64 sink = 0;
                 while (!m_stop.load(std::memory_order_relaxed))
                     sink = sink + 1;
-            }));
-            m_threads.back()->start(QThread::LowPriority);
+            });
         }
     }
     ~MachineLoad()
     {
         m_stop = true;
-        for (const std::unique_ptr<QThread> &thread : m_threads)
-            thread->wait();
+        for (std::thread &thread : m_threads)
+            thread.join();
     }
 
 private:
     std::atomic<bool> m_stop{false};
-    std::vector<std::unique_ptr<QThread>> m_threads;
+    std::vector<std::thread> m_threads;
 };
 
 // Every packet the readers handed over reached the file, and its length is
@@ -352,9 +356,14 @@ void TestMediaRecorder::soundWithoutReaderDoesNotHoldVideo()
     options.serverAudio = false;
     StandInRecordingPhone phone(options);
     QVERIFY(phone.connectPhone());
-    phone.recorder->setQueueLimits(20, 64 * 1024 * 1024, 100);
+    // The backlog holds all but the last few frames recorded: video held
+    // back for the sound fills it, while a recorder that writes frames as
+    // they come stays below it even when a slow machine makes it write more
+    // slowly than the phone sends them.
+    const int backlog = int(std::ceil(20 * KorvanTest::timeFactor()));
+    phone.recorder->setQueueLimits(backlog, 64 * 1024 * 1024, 100);
     KorvanTest::LogCapture log;
-    QVERIFY(recordFrames(phone, 45));
+    QVERIFY(recordFrames(phone, backlog + 5));
     QVERIFY(log.lines().filter("[Record] video backlog full").isEmpty());
     const RecordedFile::Probe probe = RecordedFile::probe(phone.recorder->lastOutputPath());
     QVERIFY2(probe.ok && probe.errors.isEmpty(), qPrintable(probe.errors));

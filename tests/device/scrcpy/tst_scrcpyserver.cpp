@@ -7,6 +7,7 @@
 #include "device/scrcpy/ServerParams.h"
 #include "support/ChildScenario.h"
 #include "support/KorvanTestMain.h"
+#include "support/SlowMachine.h"
 #include "support/fake_scrcpy_server/FakeScrcpyPhone.h"
 #include "support/fake_scrcpy_server/FakeScrcpyWire.h"
 
@@ -227,7 +228,7 @@ struct Run
         launcher = std::make_unique<ScrcpyServer>(nullptr, &params, fallbackProbe);
         startup = std::make_unique<QSignalSpy>(launcher.get(), &ScrcpyServer::startupFinished);
     }
-    bool started() { return !startup->isEmpty() || startup->wait(10000); }
+    bool started() { return !startup->isEmpty() || startup->wait(KorvanTest::scaledMs(10000)); }
     bool startupResult() const { return !startup->isEmpty() && startup->first().first().toBool(); }
 };
 
@@ -243,9 +244,9 @@ KORVAN_SCENARIO(adbCannotStart)
     QSignalSpy startup(&launcher, &ScrcpyServer::startupFinished);
     QSignalSpy stopped(&launcher, &ScrcpyServer::stopped);
     launcher.startScrcpyServer();
-    if (!startup.wait(10000))
+    if (!startup.wait(KorvanTest::scaledMs(10000)))
         return 10;
-    QThreadPool::globalInstance()->waitForDone(10000);
+    QThreadPool::globalInstance()->waitForDone(KorvanTest::scaledMs(10000));
     QCoreApplication::processEvents();
     if (startup.size() != 1 || startup.first().first().toBool())
         return 11;
@@ -262,7 +263,7 @@ private Q_SLOTS:
         DeviceSettings::instance()->clearScrcpyVideoCodecOptionsCompatibility(kSerial);
         ScrcpyServer::setDeviceMessageReceiverFactory({});
     }
-    void cleanup() { QThreadPool::globalInstance()->waitForDone(10000); }
+    void cleanup() { QThreadPool::globalInstance()->waitForDone(KorvanTest::scaledMs(10000)); }
 
     void arguments_data()
     {
@@ -340,7 +341,7 @@ private Q_SLOTS:
         QVERIFY(run.params.tcpPort != 0);
         QVERIFY(run.started());
         QVERIFY(run.startupResult());
-        QTRY_VERIFY_WITH_TIMEOUT(!control.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!control.isEmpty(), KorvanTest::scaledMs(10000));
         QCOMPARE(video.size(), 1);
         QCOMPARE(audioConnected.size(), audio ? 1 : 0);
 
@@ -359,10 +360,10 @@ private Q_SLOTS:
         // Each socket carries its own stream: the video header, the audio
         // codec, and device messages on the control connection.
         QTcpSocket *videoSocket = run.launcher->videoSocket();
-        QTRY_VERIFY(videoSocket->bytesAvailable() >= 76);
+        QTRY_VERIFY_WITH_TIMEOUT(videoSocket->bytesAvailable() >= 76, KorvanTest::scaledMs(5000));
         QCOMPARE(videoSocket->peek(76).mid(64, 4), QByteArray("h264"));
         if (audio) {
-            QTRY_VERIFY(run.launcher->audioSocket()->bytesAvailable() >= 4);
+            QTRY_VERIFY_WITH_TIMEOUT(run.launcher->audioSocket()->bytesAvailable() >= 4, KorvanTest::scaledMs(5000));
             QCOMPARE(run.launcher->audioSocket()->peek(4), QByteArray("opus"));
         } else {
             QVERIFY(!run.launcher->audioSocket());
@@ -370,21 +371,21 @@ private Q_SLOTS:
         const QByteArray getClipboard("\x08\x00", 2);
         const QByteArray setClipboard("\x09\x00\x00\x00\x00\x00\x00\x00\x2a\x00\x00\x00\x00\x01x", 15);
         run.launcher->controlSocket()->write(getClipboard + setClipboard);
-        QTRY_COMPARE(clipboard.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard.size(), 1, KorvanTest::scaledMs(5000));
         QCOMPARE(clipboard.first().first().toString(), "on the phone");
-        QTRY_COMPARE(acks.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(acks.size(), 1, KorvanTest::scaledMs(5000));
         QCOMPARE(acks.first().first().toULongLong(), 42u);
         phone.sendClipboardText("sent by the phone");
-        QTRY_COMPARE(clipboard.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard.size(), 2, KorvanTest::scaledMs(5000));
         QCOMPARE(clipboard.last().first().toString(), "sent by the phone");
 
         // A connection beyond the expected ones is not kept.
-        QTRY_COMPARE_WITH_TIMEOUT(phone.events("extraConnection").size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(phone.events("extraConnection").size(), 1, KorvanTest::scaledMs(5000));
         const QJsonObject extra = phone.events("extraConnection").first();
         QVERIFY(extra.value("refused").toBool() || extra.value("closedByPeer").toBool());
 
-        QTRY_VERIFY(!output.isEmpty());
-        QTRY_COMPARE(run.launcher->videoEncoder(), "c2.korvan.avc.encoder");
+        QTRY_VERIFY_WITH_TIMEOUT(!output.isEmpty(), KorvanTest::scaledMs(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(run.launcher->videoEncoder(), "c2.korvan.avc.encoder", KorvanTest::scaledMs(5000));
 
         adb.clearCalls();
         QSignalSpy stopped(run.launcher.get(), &ScrcpyServer::stopped);
@@ -392,7 +393,8 @@ private Q_SLOTS:
         QCOMPARE(adb.calls(), (Calls{{"-s", kSerial, "shell", "pkill", "-f", "com.genymobile.scrcpy.Server"},
                                      {"-s", kSerial, "reverse", "--remove", "localabstract:" + socketName}}));
         QVERIFY(phone.openReverses().isEmpty());
-        QTRY_VERIFY(!phone.events("terminated").isEmpty() || !phone.events("exit").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!phone.events("terminated").isEmpty() || !phone.events("exit").isEmpty(),
+                                 KorvanTest::scaledMs(5000));
         QVERIFY(!run.launcher->videoSocket());
         QVERIFY(!run.launcher->controlSocket());
         QCOMPARE(stopped.size(), 0); // the owner is tearing down; nothing is reported back into that
@@ -430,15 +432,16 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < roles.size(); ++i) {
             auto client = std::make_shared<QTcpSocket>();
             client->connectToHost(QHostAddress::LocalHost, run.params.tcpPort);
-            QVERIFY(client->waitForConnected(5000));
+            QVERIFY(client->waitForConnected(KorvanTest::scaledMs(5000)));
             client->write(QByteArray(1, char('0' + i)));
-            QVERIFY(client->waitForBytesWritten(5000));
+            QVERIFY(client->waitForBytesWritten(KorvanTest::scaledMs(5000)));
             clients << client;
         }
         for (qsizetype i = 0; i < roles.size(); ++i) {
             const QChar role = roles.at(i);
             if (role == '-') {
-                QTRY_COMPARE_WITH_TIMEOUT(clients.at(i)->state(), QAbstractSocket::UnconnectedState, 5000);
+                QTRY_COMPARE_WITH_TIMEOUT(clients.at(i)->state(), QAbstractSocket::UnconnectedState,
+                                          KorvanTest::scaledMs(5000));
                 continue;
             }
             const auto assignedSocket = [&run, role] {
@@ -446,9 +449,9 @@ private Q_SLOTS:
                        : role == 'a' ? run.launcher->audioSocket()
                                      : run.launcher->controlSocket();
             };
-            QTRY_VERIFY(assignedSocket());
+            QTRY_VERIFY_WITH_TIMEOUT(assignedSocket(), KorvanTest::scaledMs(5000));
             QTcpSocket *assigned = assignedSocket();
-            QTRY_COMPARE(assigned->bytesAvailable(), qint64(1));
+            QTRY_COMPARE_WITH_TIMEOUT(assigned->bytesAvailable(), qint64(1), KorvanTest::scaledMs(5000));
             QCOMPARE(assigned->peek(1), QByteArray(1, char('0' + i)));
         }
         QVERIFY(!video || run.launcher->videoSocket());
@@ -479,22 +482,22 @@ private Q_SLOTS:
 
         QTcpSocket stray;
         stray.connectToHost(QHostAddress::LocalHost, run.params.tcpPort);
-        QVERIFY(stray.waitForConnected(5000));
+        QVERIFY(stray.waitForConnected(KorvanTest::scaledMs(5000)));
         stray.write("s");
-        QVERIFY(stray.waitForBytesWritten(5000));
-        QTRY_VERIFY(run.launcher->videoSocket());
+        QVERIFY(stray.waitForBytesWritten(KorvanTest::scaledMs(5000)));
+        QTRY_VERIFY_WITH_TIMEOUT(run.launcher->videoSocket(), KorvanTest::scaledMs(5000));
         QCOMPARE(video.size(), 1);
         QVERIFY(run.started());
         QVERIFY(run.startupResult());
 
         // The server's first connection is the only other one taken (the
         // server then ends, its control connection refused).
-        QTRY_COMPARE_WITH_TIMEOUT(control.size(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!phone.events("started").isEmpty(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(control.size(), 1, KorvanTest::scaledMs(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!phone.events("started").isEmpty(), KorvanTest::scaledMs(5000));
         QCOMPARE(video.size(), 1);
         QTcpSocket *videoSocket = run.launcher->videoSocket();
         QVERIFY(videoSocket);
-        QTRY_COMPARE(videoSocket->bytesAvailable(), qint64(1));
+        QTRY_COMPARE_WITH_TIMEOUT(videoSocket->bytesAvailable(), qint64(1), KorvanTest::scaledMs(5000));
         QCOMPARE(videoSocket->peek(1), QByteArray("s"));
         run.launcher->stopScrcpyServer();
     }
@@ -511,7 +514,7 @@ private Q_SLOTS:
             ScrcpyServer earlier(nullptr, &params, false);
             QSignalSpy control(&earlier, &ScrcpyServer::controlSocketConnected);
             earlier.startScrcpyServer();
-            QVERIFY(control.wait(10000));
+            QVERIFY(control.wait(KorvanTest::scaledMs(10000)));
         } // deleted without a stop
         const QString socketName = "scrcpy_" + params.scidHex();
         QCOMPARE(phone.openReverses(), QStringList{socketName});
@@ -541,7 +544,7 @@ private Q_SLOTS:
         Owner owner(kSerial);
         QSignalSpy frames(&owner, &Owner::frameDecoded);
         owner.start();
-        QVERIFY(frames.wait(15000));
+        QVERIFY(frames.wait(KorvanTest::scaledMs(15000)));
         QCOMPARE(owner.launches, 2);
         QCOMPARE(owner.exitCodes, QList<int>{134});
         QCOMPARE(owner.recordedEncoder, "OMX.vendor.avc");
@@ -573,12 +576,12 @@ private Q_SLOTS:
         // The next start uses the cache: no options, no crash, first frame.
         frames.clear();
         owner.start();
-        QVERIFY(frames.wait(15000));
+        QVERIFY(frames.wait(KorvanTest::scaledMs(15000)));
         QCOMPARE(owner.launches, 3);
         QVERIFY(!owner.launcher->videoCodecOptionsApplied());
         QCOMPARE(phone.events("started").size(), 3);
         QVERIFY(!phone.events("started").last().value("options").toObject().contains("video_codec_options"));
-        QTRY_COMPARE(owner.launcher->videoEncoder(), "c2.android.avc.encoder");
+        QTRY_COMPARE_WITH_TIMEOUT(owner.launcher->videoEncoder(), "c2.android.avc.encoder", KorvanTest::scaledMs(5000));
         QVERIFY(DeviceSettings::instance()->findScrcpyVideoCodecOptionsCompatibility(
             kSerial, FakeScrcpyPhone::kDefaultFingerprint, "3.3.4", nullptr));
         owner.stop();
@@ -588,7 +591,7 @@ private Q_SLOTS:
         phone.setBehaviour({{"videoEncoder", "OMX.vendor.avc"}});
         frames.clear();
         owner.start();
-        QVERIFY(frames.wait(15000));
+        QVERIFY(frames.wait(KorvanTest::scaledMs(15000)));
         QVERIFY(owner.launcher->videoCodecOptionsApplied());
         owner.stop();
         QVERIFY(everyReverseRemoved(adb.calls()));
@@ -606,7 +609,7 @@ private Q_SLOTS:
         run.launcher->startScrcpyServer();
         QVERIFY(run.started() && run.startupResult());
         QVERIFY(!run.launcher->videoCodecOptionsApplied());
-        QTRY_COMPARE_WITH_TIMEOUT(run.launcher->videoEncoder(), "c2.new.encoder", 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(run.launcher->videoEncoder(), "c2.new.encoder", KorvanTest::scaledMs(10000));
         QVERIFY(!DeviceSettings::instance()->findScrcpyVideoCodecOptionsCompatibility(
             kSerial, FakeScrcpyPhone::kDefaultFingerprint, "3.3.4", nullptr));
         run.launcher->stopScrcpyServer();
@@ -633,12 +636,14 @@ private Q_SLOTS:
         Run run;
         run.launcher->startScrcpyServer();
         // Let the preparation reach the slow step.
-        QTRY_VERIFY(indexOfCall(adb.calls(), {"-s", kSerial, slowStep == "getprop" ? "shell" : slowStep}) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            indexOfCall(adb.calls(), {"-s", kSerial, slowStep == "getprop" ? "shell" : slowStep}) >= 0,
+            KorvanTest::scaledMs(5000));
         if (destroy)
             run.launcher.reset();
         else
             run.launcher->stopScrcpyServer();
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(KorvanTest::scaledMs(10000)));
         QCoreApplication::processEvents();
 
         const Calls calls = adb.calls();
@@ -693,7 +698,7 @@ private Q_SLOTS:
         run.launcher->startScrcpyServer();
         QCOMPARE(run.startup->size(), 2);
         QCOMPARE(run.startup->last().first().toBool(), false);
-        QTRY_COMPARE(phone.events("started").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(phone.events("started").size(), 1, KorvanTest::scaledMs(5000));
         run.launcher->stopScrcpyServer();
     }
 
@@ -707,9 +712,9 @@ private Q_SLOTS:
         QSignalSpy stopped(run.launcher.get(), &ScrcpyServer::stopped);
         QSignalSpy output(run.launcher.get(), &ScrcpyServer::output);
         run.launcher->startScrcpyServer();
-        QVERIFY(control.wait(10000));
+        QVERIFY(control.wait(KorvanTest::scaledMs(10000)));
         phone.exitServer(3, {"[server] ERROR: Capture/encoding error: encoder died"});
-        QVERIFY(stopped.wait(10000));
+        QVERIFY(stopped.wait(KorvanTest::scaledMs(10000)));
         QCOMPARE(stopped.first().at(0).toInt(), 3);
         QCOMPARE(stopped.first().at(1).value<QProcess::ExitStatus>(), QProcess::NormalExit);
         QVERIFY(!run.launcher->isVideoCodecOptionsCrash(3, QProcess::NormalExit));
@@ -733,7 +738,7 @@ private Q_SLOTS:
         QPointer<ScrcpyServer> launcher = new ScrcpyServer(&owner, &params, false);
         QSignalSpy control(launcher.data(), &ScrcpyServer::controlSocketConnected);
         launcher->startScrcpyServer();
-        QVERIFY(control.wait(10000));
+        QVERIFY(control.wait(KorvanTest::scaledMs(10000)));
 
         int deletions = 0;
         int disconnections = 0;
@@ -786,7 +791,7 @@ private Q_SLOTS:
         environment.insert("QT_FORCE_STDERR_LOGGING", "1");
         child.setProcessEnvironment(environment);
         child.start(program, {"--korvan-scenario", "adbCannotStart"});
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.waitForFinished(KorvanTest::scaledMs(30000)));
         QCOMPARE(child.exitCode(), 0);
         QVERIFY(child.readAllStandardError().contains("adb start failed"));
         QFile log(script.fileName() + ".log");

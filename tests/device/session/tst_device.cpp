@@ -25,8 +25,10 @@
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -363,11 +365,17 @@ private Q_SLOTS:
 
         QVERIFY(session.mirror());
         // From a worker thread, through the blocking hand-over.
+        // The main thread's events keep running while it waits; the join, which
+        // the thread sanitizer sees (QThread's wait ends inside QtCore), comes
+        // once the worker is done.
         DeviceMirrorFrameSnapshot fromWorker;
-        QThread *worker = QThread::create([&] { fromWorker = device.latestFrameSnapshot(); });
-        worker->start();
-        QTRY_VERIFY(worker->isFinished());
-        delete worker;
+        std::atomic<bool> workerDone{false};
+        std::thread worker([&] {
+            fromWorker = device.latestFrameSnapshot();
+            workerDone.store(true, std::memory_order_release);
+        });
+        QTRY_VERIFY(workerDone.load(std::memory_order_acquire));
+        worker.join();
         QVERIFY(fromWorker.stamp >= 1);
         QCOMPARE(fromWorker.image.size(), kGridFrame);
 

@@ -63,7 +63,7 @@ QString runTool(const QString &program, const QStringList &arguments, int *exitC
 {
     QProcess tool;
     tool.start(program, arguments);
-    tool.waitForFinished(20000);
+    tool.waitForFinished(KorvanTest::scaledMs(20000));
     if (exitCode)
         *exitCode = tool.exitCode();
     if (errors)
@@ -212,13 +212,13 @@ private Q_SLOTS:
                      "max_fps=30", "stay_awake=true", "scid=0000abcd", "video_codec_options=i-frame-interval=1",
                      "control=true", "clipboard_autosync=false", "video=true", "audio=true"},
                     {{"deviceName", "Pixel Stand-in"}});
-        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 3, KorvanTest::scaledMs(5000));
         Capture *video = m_captures.at(0);
         Capture *audio = m_captures.at(1);
         video->headerSize = kVideoHeaderSize;
         audio->headerSize = kAudioHeaderSize;
         // About two seconds of stream: two key frames at one per second.
-        QTRY_VERIFY_WITH_TIMEOUT(video->packets().size() >= 60 && audio->packets().size() >= 90, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->packets().size() >= 60 && audio->packets().size() >= 90, KorvanTest::scaledMs(10000));
 
         const QByteArray header = video->header();
         QCOMPARE(header.left(14), QByteArray("Pixel Stand-in"));
@@ -288,10 +288,10 @@ private Q_SLOTS:
         startServer({"3.3.4", "video_bit_rate=2000000", "max_size=320", "max_fps=30", "scid=0000abce",
                      "control=true", "video=true", "audio=false"},
                     {{"picture", "quadrants"}, {"yuv", quadrants}});
-        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 2, KorvanTest::scaledMs(5000));
         Capture *video = m_captures.at(0);
         video->headerSize = kVideoHeaderSize;
-        QTRY_VERIFY_WITH_TIMEOUT(video->packets().size() >= 5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->packets().size() >= 5, KorvanTest::scaledMs(10000));
         QByteArray annexB;
         for (const Packet &p : video->packets())
             annexB += p.payload;
@@ -396,7 +396,7 @@ private Q_SLOTS:
         QFETCH(QStringList, options);
         QFETCH(QByteArrayList, headers);
         startServer(QStringList{"3.3.4", "max_size=160", "scid=00000001"} + options);
-        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), headers.size(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), headers.size(), KorvanTest::scaledMs(5000));
         for (qsizetype i = 0; i < headers.size(); ++i) {
             Capture *capture = m_captures.at(i);
             if (headers.at(i) == "video")
@@ -416,11 +416,11 @@ private Q_SLOTS:
         startServer({"3.3.4", "max_size=160", "scid=00000002", "video=true", "audio=false", "control=true",
                      "clipboard_autosync=false"},
                     {{"clipboard", "phone text"}});
-        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 2, KorvanTest::scaledMs(5000));
         Capture *video = m_captures.at(0);
         video->headerSize = kVideoHeaderSize;
         Capture *control = m_captures.at(1);
-        QTRY_VERIFY_WITH_TIMEOUT(video->packets().size() >= 5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->packets().size() >= 5, KorvanTest::scaledMs(5000));
 
         std::string messages;
         messages += char(SetClipboard);
@@ -441,8 +441,8 @@ private Q_SLOTS:
 
         // ClipboardAck(7), then ClipboardText("hello"): the clipboard was set first.
         QByteArray expected("\x01\x00\x00\x00\x00\x00\x00\x00\x07\x00\x00\x00\x00\x05hello", 19);
-        QTRY_COMPARE_WITH_TIMEOUT(control->bytes, expected, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(controlLog().size(), 4, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(control->bytes, expected, KorvanTest::scaledMs(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(controlLog().size(), 4, KorvanTest::scaledMs(5000));
         const QList<QJsonObject> log = controlLog();
         QCOMPARE(log.at(0).value("name").toString(), "SetClipboard");
         QCOMPARE(log.at(0).value("sequence").toString(), "7");
@@ -459,22 +459,24 @@ private Q_SLOTS:
         }
 
         // The restarted encoder begins with new parameter sets and a key frame.
-        QTRY_VERIFY_WITH_TIMEOUT(video->packets().size() > before + 3, 5000);
-        const QList<Packet> after = video->packets().mid(before);
-        qsizetype config = -1;
-        for (qsizetype i = 0; i < after.size(); ++i) {
-            if (after.at(i).config) {
-                config = i;
-                break;
+        // Pictures encoded before the reset may still be on their way, as
+        // many as the machine is slow, so wait for the parameter sets and the
+        // packet after them rather than for a number of packets.
+        const auto configAfterReset = [video, before] {
+            const QList<Packet> after = video->packets().mid(before);
+            for (qsizetype i = 0; i + 1 < after.size(); ++i) {
+                if (after.at(i).config)
+                    return i;
             }
-        }
-        QVERIFY(config >= 0);
-        QVERIFY(after.at(config + 1).key);
+            return qsizetype(-1);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(configAfterReset() >= 0, KorvanTest::scaledMs(5000));
+        QVERIFY(video->packets().mid(before).at(configAfterReset() + 1).key);
 
         // Device messages on request of the test.
         control->bytes.clear();
         command({{"clipboardText", "ü"}});
-        QTRY_COMPARE_WITH_TIMEOUT(control->bytes, QByteArray("\x00\x00\x00\x00\x02\xc3\xbc", 7), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(control->bytes, QByteArray("\x00\x00\x00\x00\x02\xc3\xbc", 7), KorvanTest::scaledMs(5000));
     }
 
     // A held-back control connection: the streams flow without it.
@@ -482,7 +484,7 @@ private Q_SLOTS:
     {
         startServer({"3.3.4", "max_size=160", "scid=00000003", "video=true", "audio=false", "control=true"},
                     {{"holdControl", true}});
-        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 1, KorvanTest::scaledMs(5000));
         Capture *video = m_captures.at(0);
         video->headerSize = kVideoHeaderSize;
         QTRY_VERIFY_WITH_TIMEOUT(video->packets().size() >= 3, KorvanTest::scaledMs(5000));
@@ -507,7 +509,7 @@ private Q_SLOTS:
         startServer({"3.3.4", "max_size=240", "scid=00000003", "video=true", "audio=false", "control=true"},
                     {{"screenImage", before},
                      {"onTouch", QJsonArray{QJsonObject{{"rect", QJsonArray{100, 200, 50, 50}}, {"screenImage", after}}}}});
-        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 2, KorvanTest::scaledMs(5000));
         Capture *control = m_captures.at(1);
         // In a 540 x 1200 picture of the 1080 x 2400 screen: the button spans 50..75, 100..125.
         const auto touch = [](int action, int x, int y) {
@@ -525,9 +527,9 @@ private Q_SLOTS:
         };
         const std::string messages = touch(0, 10, 10) + touch(1, 60, 110) + touch(0, 60, 110);
         control->socket->write(messages.data(), qint64(messages.size()));
-        QTRY_COMPARE_WITH_TIMEOUT(controlLog().size(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(controlLog().size(), 3, KorvanTest::scaledMs(5000));
         QList<QJsonObject> switches;
-        QTRY_VERIFY_WITH_TIMEOUT(!(switches = eventsNamed("screenImage")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(switches = eventsNamed("screenImage")).isEmpty(), KorvanTest::scaledMs(5000));
         QCOMPARE(switches.size(), 1);
         QCOMPARE(switches.first().value("path").toString(), after);
     }
@@ -549,7 +551,7 @@ private Q_SLOTS:
         startServer(options, {{"crashOnCodecOptions", true}, {"videoEncoder", "OMX.vendor.avc"},
                               {"defaultVideoEncoder", "c2.vendor.avc"}, {"crashDelayMs", 50},
                               {"exitAfterMs", 600}, {"exitCode", 0}});
-        QVERIFY(m_server->waitForFinished(5000));
+        QVERIFY(m_server->waitForFinished(KorvanTest::scaledMs(5000)));
         QCOMPARE(m_server->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_server->exitCode(), exitCode);
         const QByteArray output = m_server->readAll();
@@ -572,7 +574,7 @@ private Q_SLOTS:
         QFETCH(QStringList, options);
         QFETCH(QByteArray, message);
         startServer(options);
-        QVERIFY(m_server->waitForFinished(5000));
+        QVERIFY(m_server->waitForFinished(KorvanTest::scaledMs(5000)));
         QCOMPARE(m_server->exitCode(), 1);
         QVERIFY(m_server->readAll().contains(message));
         QVERIFY(m_captures.isEmpty());
@@ -581,18 +583,18 @@ private Q_SLOTS:
     void endsWhenTheDesktopClosesControl()
     {
         startServer({"3.3.4", "max_size=160", "scid=00000005", "video=true", "audio=false", "control=true"});
-        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 2, KorvanTest::scaledMs(5000));
         m_captures.at(1)->socket->close();
-        QVERIFY(m_server->waitForFinished(5000));
+        QVERIFY(m_server->waitForFinished(KorvanTest::scaledMs(5000)));
         QCOMPARE(m_server->exitCode(), 0);
     }
 
     void pkillEndsIt()
     {
         startServer({"3.3.4", "max_size=160", "scid=00000006", "video=true", "audio=false", "control=true"});
-        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_captures.size(), 2, KorvanTest::scaledMs(5000));
         m_server->terminate();
-        QVERIFY(m_server->waitForFinished(5000));
+        QVERIFY(m_server->waitForFinished(KorvanTest::scaledMs(5000)));
         QCOMPARE(m_server->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_server->exitCode(), 143);
     }
