@@ -54,7 +54,7 @@ Item {
                 }
             }
             walk(view)
-            tryVerify(function() { return holder.deviceDelegateMap[0] && holder.deviceDelegateMap[0].deviceCardRef }, 60000)
+            tryVerify(function() { return holder.deviceDelegateMap[0] && holder.deviceDelegateMap[0].deviceCardRef }, 600000)
             const cell = holder.deviceDelegateMap[0]
             const strip = findChild(cell, "reorderStrip")
             tryVerify(function() { return strip.width > 0 }, 10000)

@@ -1021,6 +1021,8 @@ Rectangle {
                 Item {
                     width: parent.width
                     height: Math.max(0, parent.height - stackedButtons.height - parent.spacing)
+                    // A long name in a short row must not cover the buttons.
+                    clip: true
                     Text {
                         objectName: "verticalHeaderText"
                         anchors.fill: parent

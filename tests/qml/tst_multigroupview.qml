@@ -448,6 +448,12 @@ Item {
             compare(cell.dragOffsetY, 0)
             compare(findChild(cell, "verticalDeviceLoader").y, 0)
             compare(cell.index, 2)
+            // Each position names the cell standing at it after the moves.
+            compare(cellAt(groups.A, 2), cell)
+            for (let position = 0; position < 3; ++position) {
+                compare(cellAt(groups.A, position).index, position)
+                compare(cellAt(groups.A, position).device, groups.A.devicesForRepeater[position])
+            }
             compare(GridTest.serials(groups.B), ["RB1", "RB2", "RB3"])
             compare(cell.deviceCardRef, card, "no card made again")
         }
@@ -575,8 +581,6 @@ Item {
             makeView({ groupToolbarExpanded: true, width: 1180, height: 1080 }, 3)
             settings.setLayoutMode(data.layout)
             settings.setCardWidth(data.layout === "vertical" ? 260 : 200)
-            if (data.layout === "horizontal")
-                settings.setRotationMode("landscape")
             for (const name of ["Farm A", "Farm B", "Farm C"])
                 waitForCards(groups[name], phones[name].length)
             compare(visiblePlaceholderRows(groups["Farm B"]), [1, 2])
@@ -591,13 +595,17 @@ Item {
         // ---- Layout switch
 
         function test_layoutSwitchMakesNewCardsAndKeepsTheSessions() {
-            makeGroups([["A", ["LA1", "LA2"]], ["B", ["LB1"]]])
+            makeGroups([["A", [GridTest.solidSerial(0), "LA2"]], ["B", ["LB1"]]])
             makeView({ groupToolbarExpanded: true }, 2)
             waitForCards(groups.A, 2)
             waitForCards(groups.B, 1)
+            const mirrored = phones.A[0]
+            mirrored.startScrcpySession()
+            tryVerify(function() { return cardAt(groups.A, 0).hasVideoFrame }, 20 * GridTest.timeFactorMs, "mirroring")
             const before = [cardAt(groups.A, 0), cardAt(groups.A, 1), cardAt(groups.B, 0)]
             GridTest.settle()
             GridTest.clearAdbCalls()
+
             settings.setLayoutMode("horizontal")
             compare(view.layoutMode, "horizontal")
             waitForCards(groups.A, 2)
@@ -606,17 +614,23 @@ Item {
             for (let i = 0; i < 3; ++i)
                 verify(after[i] !== before[i], "card " + i + " made anew")
             compare(after.map(function(card) { return card.device }), [phones.A[0], phones.A[1], phones.B[0]])
-            compare(GridTest.serials(groups.A), ["LA1", "LA2"])
+            compare(GridTest.serials(groups.A), [GridTest.solidSerial(0), "LA2"])
+            // The running session goes on into the new card.
+            tryVerify(function() { return after[0].hasVideoFrame }, 20 * GridTest.timeFactorMs, "frames in the new card")
+            verify(mirrored.running)
             GridTest.settle()
             const sessionCalls = GridTest.adbCalls().filter(function(call) {
                 return call.indexOf("app_process") >= 0 || call.indexOf("forward") >= 0
                        || call.indexOf("reverse") >= 0 || call.indexOf("push") >= 0
             })
-            compare(sessionCalls, [])
+            compare(sessionCalls, [], "no session stopped or started")
             // The vertical cells' loaders are idle.
             const verticalLoaders = collect(view, "verticalDeviceLoader", [])
             verify(verticalLoaders.length > 0)
             verify(verticalLoaders.every(function(l) { return !l.active && l.item === null }))
+
+            mirrored.stopScrcpySession()
+            tryVerify(function() { return !mirrored.running }, 10 * GridTest.timeFactorMs)
         }
     }
 }
