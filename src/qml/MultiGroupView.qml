@@ -1083,8 +1083,10 @@ Rectangle {
                 color: Qt.rgba(Theme.surfaceSubtle.r, Theme.surfaceSubtle.g, Theme.surfaceSubtle.b, 0.44)
                 border.width: 1
                 border.color: Theme.borderDefault
-                visible: (cells.groupObject ? cells.groupObject.deviceCount : 0,
-                          root.deviceAt(cells.groupObject, rowIndex) === null)
+                // The positions the group has no phone for; read from the count,
+                // not from the phone list, which a reorder builds afresh for
+                // every placeholder.
+                visible: !cells.groupObject || rowIndex >= cells.groupObject.deviceCount
                 Behavior on x { enabled: cells.horizontal; DragReorderAnimation {} }
                 Behavior on y { enabled: !cells.horizontal; DragReorderAnimation {} }
             }
