@@ -127,6 +127,8 @@ Item {
         target: root.swapPreviewOverlay
         ignoreUnknownSignals: true
         function onAnimationFinished() { root.finishSwapAnimation() }
+        // Pictures that never came: the phones change places unanimated.
+        function onPicturesTimedOut() { root.finishSwapAnimation() }
     }
 
     GridView {

@@ -29,6 +29,13 @@ ApplicationWindow {
     readonly property bool backgroundDetectionActive: welcomePage.visible && applicationActive && !scanDialogVisible
     readonly property bool updateAvailable: Rules.isNewerVersion(AppConfig.appInfo.appVersion, AppConfig.currentVersion)
 
+    // The multi-group view: on or off (kept across starts), its own settings,
+    // and whether its panel replaces the device area now.
+    property bool localMultiGroupMode: AppConfig.getAppSetting("localMultiGroupMode", "false") === "true"
+    readonly property alias multiGroupViewSettings: multiGroupSettings
+    readonly property bool multiGroupPanelShown: localMultiGroupMode && drawerTabs.currentIndex === 0
+    readonly property var multiGroupView: multiGroupViewLoader.item
+
     // The drawer: shown or not, pinned beside the device area or over it.
     property bool deviceDrawerPinned: AppConfig.getAppSetting("deviceDrawerPinned", "true") === "true"
     property int deviceDrawerWidth: clampDrawerWidth(parseInt(AppConfig.getAppSetting("deviceDrawerWidth", "300"), 10))
@@ -89,6 +96,48 @@ ApplicationWindow {
     function setDrawerWidth(width) {
         deviceDrawerWidth = clampDrawerWidth(Math.round(width))
         AppConfig.setAppSetting("deviceDrawerWidth", String(deviceDrawerWidth))
+    }
+
+    function setMultiGroupMode(on) {
+        localMultiGroupMode = on
+        AppConfig.setAppSetting("localMultiGroupMode", on ? "true" : "false")
+    }
+
+    // The mode button: single group, then vertical, then horizontal, then
+    // back to the single group.
+    function cycleMultiGroupMode() {
+        if (!localMultiGroupMode) {
+            multiGroupSettings.setLayoutMode("vertical")
+            setMultiGroupMode(true)
+        } else if (multiGroupSettings.layoutMode !== "horizontal") {
+            multiGroupSettings.setLayoutMode("horizontal")
+        } else {
+            multiGroupSettings.setLayoutMode("vertical")
+            setMultiGroupMode(false)
+        }
+    }
+
+    // "Fit Height" and "Fit Width" act on what the device area shows.
+    function fitHeight() {
+        if (multiGroupPanelShown) {
+            if (multiGroupView && multiGroupView.visible && groupManager.hasPinnedGroups)
+                multiGroupView.adjustAspectRatioToViewport()
+            return
+        }
+        const page = deviceAreaPage.item
+        if (deviceAreaPage.visible && page && typeof page.adjustAspectRatioToViewport === "function")
+            page.adjustAspectRatioToViewport()
+    }
+
+    function fitWidth() {
+        if (multiGroupPanelShown) {
+            if (multiGroupView && multiGroupView.visible && groupManager.hasPinnedGroups)
+                multiGroupView.adjustCardWidthToViewport()
+            return
+        }
+        const page = deviceAreaPage.item
+        if (deviceAreaPage.visible && page && typeof page.adjustCellWidthToViewport === "function")
+            page.adjustCellWidthToViewport()
     }
 
     function toggleDrawer() {
@@ -224,6 +273,10 @@ ApplicationWindow {
         onTriggered: AppConfig.getAppInfoFromServer()
     }
 
+    MultiGroupViewSettings {
+        id: multiGroupSettings
+    }
+
     DeviceGroupManager {
         id: groupManager
         backgroundDetectionActive: mainWindow.backgroundDetectionActive
@@ -329,7 +382,28 @@ ApplicationWindow {
                 onReleaseNotesRequested: releaseNotesWindow.present()
                 onAboutRequested: aboutDialog.open()
             }
+            KVIconButton {
+                objectName: "multiGroupModeButton"
+                iconSource: "qrc:/Korvan/src/icons/multi-group.svg"
+                iconColor: mainWindow.localMultiGroupMode ? Theme.accentPrimary : Theme.iconMuted
+                iconRotation: mainWindow.localMultiGroupMode && multiGroupSettings.layoutMode === "horizontal" ? 90 : 0
+                toolTipText: !mainWindow.localMultiGroupMode ? qsTr("Multi-Group View")
+                             : multiGroupSettings.layoutMode === "horizontal" ? qsTr("Single Group View")
+                                                                            : qsTr("Multi-Group View: Rows")
+                toolTipPlacement: "bottom"
+                onClicked: mainWindow.cycleMultiGroupMode()
+            }
             Item { Layout.fillWidth: true }
+            KVButton {
+                objectName: "fitHeightButton"
+                text: qsTr("Fit Height")
+                onClicked: mainWindow.fitHeight()
+            }
+            KVButton {
+                objectName: "fitWidthButton"
+                text: qsTr("Fit Width")
+                onClicked: mainWindow.fitWidth()
+            }
             KVButton {
                 objectName: "updateAvailableButton"
                 visible: mainWindow.updateAvailable
@@ -471,7 +545,7 @@ ApplicationWindow {
             id: welcomePage
             objectName: "welcomePage"
             anchors.fill: parent
-            visible: !mainWindow.currentGroupHasPhones
+            visible: !mainWindow.currentGroupHasPhones && !mainWindow.multiGroupPanelShown
             onScanDevicesRequested: mainWindow.scanDevicesRequested()
         }
 
@@ -479,12 +553,63 @@ ApplicationWindow {
             id: deviceAreaPage
             objectName: "deviceAreaPage"
             anchors.fill: parent
-            visible: !welcomePage.visible
+            visible: !welcomePage.visible && !mainWindow.multiGroupPanelShown
             property var deviceGroupManager: groupManager
             property bool groupToolbarExpanded: mainWindow.deviceDrawerExpanded
-            // Whether the multi-group view is on; the view itself comes later.
-            property bool localMultiGroupMode: AppConfig.getAppSetting("localMultiGroupMode", "false") === "true"
+            property bool localMultiGroupMode: mainWindow.localMultiGroupMode
             sourceComponent: mainWindow.deviceAreaComponent
+        }
+
+        // The multi-group panel: the view of every pinned group while one is
+        // pinned; its cards exist only while the mode is on.
+        Item {
+            id: multiGroupPanel
+            objectName: "multiGroupPanel"
+            anchors.fill: parent
+            visible: mainWindow.multiGroupPanelShown
+
+            Loader {
+                id: multiGroupViewLoader
+                objectName: "multiGroupViewLoader"
+                anchors.fill: parent
+                active: mainWindow.localMultiGroupMode
+                visible: groupManager.hasPinnedGroups
+                sourceComponent: MultiGroupView {
+                    deviceGroupManager: groupManager
+                    multiGroupViewSettings: multiGroupSettings
+                    deviceScanDialog: deviceScanDialog
+                    transferDialogHost: transferOverlay
+                    shortcutTargetTracker: appShortcutManager
+                    openOverlayMappingEditor: mainWindow.openOverlayMappingEditor
+                    groupToolbarExpanded: mainWindow.deviceDrawerExpanded
+                    sectionSpacing: 0
+                    rowSpacing: 0
+                    unifiedCardWidth: multiGroupSettings.cardWidth
+                    aspectMode: multiGroupSettings.aspectMode
+                    customAspectRatio: multiGroupSettings.customAspectRatio
+                    unifiedShowControlButtons: multiGroupSettings.showControlButtons
+                    smallMaxSize: multiGroupSettings.smallMaxSize
+                    smallMaxFps: multiGroupSettings.smallMaxFps
+                    smallBitRate: multiGroupSettings.smallBitRate
+                    bigViewWidth: multiGroupSettings.bigViewWidth
+                    bigMaxSize: multiGroupSettings.bigMaxSize
+                    bigMaxFps: multiGroupSettings.bigMaxFps
+                    bigBitRate: multiGroupSettings.bigBitRate
+                }
+            }
+
+            Rectangle {
+                objectName: "noPinnedGroupsLabel"
+                anchors.fill: parent
+                visible: !groupManager.hasPinnedGroups
+                color: Theme.surfacePanel
+                Text {
+                    anchors.centerIn: parent
+                    text: qsTr("No pinned groups")
+                    color: Theme.textSecondary
+                    font.pixelSize: 14
+                }
+            }
         }
     }
 

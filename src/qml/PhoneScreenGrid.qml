@@ -52,6 +52,7 @@ Rectangle {
     property alias deviceGridView: deviceGridView
     property alias fitHeightController: fitHeightController
     property alias fitWidthController: fitWidthController
+    property alias swapPreviewOverlay: swapOverlay
     readonly property var groupToolbar: toolbarLoader.item
 
     color: Theme.surfaceApp
@@ -297,8 +298,16 @@ Rectangle {
                 autoColumnsMode: DeviceGroup.AutoColumns
                 showControlButtons: root.hasSelectedGroup ? root.currentGroup.showControlButtons : true
                 groupControlActive: root.hasSelectedGroup && root.currentGroup.groupControlMode === true
+                swapPreviewOverlay: swapOverlay
             }
         }
+    }
+
+    // The fly-over of the grid's animated swaps, over everything.
+    SwapPreviewOverlay {
+        id: swapOverlay
+        objectName: "swapPreviewOverlay"
+        z: 5000
     }
 
     FitHeightController {

@@ -15,6 +15,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QObject>
@@ -107,12 +109,39 @@ public:
     }
     // Lets the phones' adb jobs end and their deletions run.
     Q_INVOKABLE void settle() const { GroupTest::settle(); }
+    // The adb calls since the last clear, each joined by spaces.
+    Q_INVOKABLE QStringList adbCalls() const
+    {
+        QStringList joined;
+        for (const QStringList &call : m_adb.calls())
+            joined.append(call.join(QLatin1Char(' ')));
+        return joined;
+    }
+    Q_INVOKABLE void clearAdbCalls() const { m_adb.clearCalls(); }
+    // An empty file of that name in the run's own folder, for file dialogs
+    // that take only files that exist.
+    Q_INVOKABLE QString makeFile(const QString &name)
+    {
+        QFile file(m_files.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        return file.fileName();
+    }
+    // Drops keys from the application settings, as on a first start.
+    Q_INVOKABLE void forgetAppSettings(const QStringList &keys) const
+    {
+        QSettings store(QLatin1String(AppConfig::kOrganization), QLatin1String(AppConfig::kApplication));
+        for (const QString &key : keys)
+            store.remove(QStringLiteral("app_settings/") + key);
+        store.sync();
+    }
 
 private:
     FakeAdb &m_adb;
     // Groups share through a stand-in host the suites switch.
     GroupTest::SharingDoubles m_sharing;
     std::vector<std::unique_ptr<FakeScrcpyPhone>> m_phones;
+    QTemporaryDir m_files;
 };
 
 int main(int argc, char **argv)

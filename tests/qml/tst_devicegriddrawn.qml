@@ -80,5 +80,24 @@ Rectangle {
             phones[1].stopScrcpySession()
             tryVerify(function() { return !phones[0].running && !phones[1].running }, 10 * GridTest.timeFactorMs)
         }
+
+        // The grid's swap lets pictures of the two cards fly across before
+        // the phones change places.
+        function test_swapFliesOver() {
+            manager.createDeviceGroup("Swap")
+            const group = manager.deviceGroups[manager.deviceGroups.length - 1]
+            manager.setCurrentSelectedGroup(group)
+            const phones = [GridTest.addPhone(group, "SW001"), GridTest.addPhone(group, "SW002")]
+            tryVerify(function() { return cardAt(0) && cardAt(1) }, 5 * GridTest.timeFactorMs)
+            let sawFlight = false
+            const overlay = grid.swapPreviewOverlay
+            const watch = function() { if (overlay.running) sawFlight = true }
+            overlay.runningChanged.connect(watch)
+            verify(cardAt(0).swapHandler(0, 1))
+            tryVerify(function() { return GridTest.serials(group).join() === "SW002,SW001" }, 5 * GridTest.timeFactorMs)
+            verify(sawFlight, "the pictures flew")
+            overlay.runningChanged.disconnect(watch)
+            tryCompare(overlay, "running", false)
+        }
     }
 }

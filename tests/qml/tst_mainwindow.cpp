@@ -31,6 +31,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(KorvanPlugin)
@@ -631,6 +632,73 @@ private Q_SLOTS:
         QTRY_VERIFY(settings->property("visible").toBool());
         QMetaObject::invokeMethod(settings, "close");
         QTRY_VERIFY(!settings->property("visible").toBool());
+    }
+
+    // The mode button: single group, vertical, horizontal, single group; the
+    // panel shows the view while the "Local" page is current and a group is
+    // pinned, else "No pinned groups"; Fit Width reaches the view's settings.
+    void multiGroupModeButtonCyclesAndThePanelFollows()
+    {
+        setSetting(QStringLiteral("localMultiGroupMode"), QStringLiteral("false"));
+        setSetting(QStringLiteral("multiGroupLayoutMode"), QStringLiteral("horizontal"));
+        setSetting(QStringLiteral("multiGroupCardWidth"), QStringLiteral("240"));
+        QVERIFY(load());
+        auto *manager = m_window->property("deviceGroupManager").value<DeviceGroupManager *>();
+        QVERIFY(manager);
+        const QList<DeviceGroup *> pinned = manager->pinnedGroups();
+        for (DeviceGroup *group : pinned)
+            manager->unpinGroup(group);
+        QObject *settings = m_window->property("multiGroupViewSettings").value<QObject *>();
+        QVERIFY(settings);
+        QQuickItem *button = childItem(m_window, QStringLiteral("multiGroupModeButton"));
+        QQuickItem *panel = childItem(m_window, QStringLiteral("multiGroupPanel"));
+        QQuickItem *label = childItem(m_window, QStringLiteral("noPinnedGroupsLabel"));
+        QVERIFY(button && panel && label);
+        QVERIFY(!panel->isVisible());
+
+        clickItem(button);
+        QVERIFY(m_window->property("localMultiGroupMode").toBool());
+        QCOMPARE(settings->property("layoutMode").toString(), QStringLiteral("vertical"));
+        QCOMPARE(setting(QStringLiteral("localMultiGroupMode")), QStringLiteral("true"));
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(label->isVisible());
+        QVERIFY(!childItem(m_window, QStringLiteral("welcomePage"))->isVisible());
+
+        manager->pinGroup(manager->currentSelectedGroup());
+        QTRY_VERIFY(!label->isVisible());
+        auto *view = m_window->property("multiGroupView").value<QQuickItem *>();
+        QVERIFY(view);
+        QTRY_VERIFY(view->isVisible());
+        QCOMPARE(view->property("layoutMode").toString(), QStringLiteral("vertical"));
+
+        QSignalSpy written(AppConfig::instance(), &AppConfig::appSettingChanged);
+        clickItem(childItem(m_window, QStringLiteral("fitWidthButton")));
+        QTRY_VERIFY(std::any_of(written.cbegin(), written.cend(), [](const QList<QVariant> &args) {
+            return args.at(0).toString() == QStringLiteral("multiGroupCardWidth");
+        }));
+        QCOMPARE(view->property("unifiedCardWidth").toInt(), settings->property("cardWidth").toInt());
+
+        clickItem(button);
+        QVERIFY(m_window->property("localMultiGroupMode").toBool());
+        QCOMPARE(settings->property("layoutMode").toString(), QStringLiteral("horizontal"));
+        QCOMPARE(view->property("layoutMode").toString(), QStringLiteral("horizontal"));
+        saveShot(m_window, QStringLiteral("multigroup_mainwindow.png"));
+
+        // Another drawer page hides the panel; the mode stays on.
+        QQuickItem *tabs = childItem(m_window, QStringLiteral("drawerTabs"));
+        if (tabs) {
+            tabs->setProperty("currentIndex", 1);
+            QTRY_VERIFY(!panel->isVisible());
+            tabs->setProperty("currentIndex", 0);
+            QTRY_VERIFY(panel->isVisible());
+        }
+
+        clickItem(button);
+        QVERIFY(!m_window->property("localMultiGroupMode").toBool());
+        QCOMPARE(settings->property("layoutMode").toString(), QStringLiteral("vertical"));
+        QCOMPARE(setting(QStringLiteral("localMultiGroupMode")), QStringLiteral("false"));
+        QTRY_VERIFY(!panel->isVisible());
+        QTRY_VERIFY(!m_window->property("multiGroupView").value<QQuickItem *>());
     }
 
     void aboutDialog()

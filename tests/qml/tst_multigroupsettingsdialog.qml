@@ -38,7 +38,21 @@ Item {
 
             function note(entry) { log = log.concat([entry]) }
 
-            MultiGroupSettingsDouble { id: settings }
+            // Every value the settings object wrote, in order.
+            property var reports: []
+
+            MultiGroupViewSettings { id: settings }
+
+            Connections {
+                target: AppConfig
+                function onAppSettingChanged(key, value) {
+                    if (key.indexOf("multiGroup") !== 0)
+                        return
+                    const name = key.charAt(10).toLowerCase() + key.slice(11)
+                    const number = Number(value)
+                    opener.reports = opener.reports.concat([{ name: name, value: isNaN(number) ? value : number }])
+                }
+            }
 
             MultiGroupSettingsDialog {
                 id: dialog
@@ -114,7 +128,7 @@ Item {
             dialog.open()
             tryCompare(dialog, "opened", true)
             opener.log = []
-            opener.settings.reports = []
+            opener.reports = []
         }
 
         function item(name) {
@@ -216,19 +230,19 @@ Item {
             widthRow.valueModified(183.6)
             compare(AppConfig.getAppSetting("multiGroupCardWidth", ""), "184")
             compare(widthRow.slider.value, 184)
-            const widths = opener.settings.reports.filter(function(r) { return r.name === "cardWidth" })
+            const widths = opener.reports.filter(function(r) { return r.name === "cardWidth" })
             verify(widths.length <= 2, JSON.stringify(widths))
             compare(widths[widths.length - 1].value, 184)
 
             // A drag: the position's value is reported, stored whole and bound back.
-            opener.settings.reports = []
+            opener.reports = []
             const slider = widthRow.slider
             mouseClick(slider, slider.leftPadding + slider.availableWidth * 0.37, slider.height / 2)
             const stored = opener.settings.cardWidth
             verify(stored > 184 && stored < 2560, stored)
             compare(slider.value, stored)
             compare(AppConfig.getAppSetting("multiGroupCardWidth", ""), String(stored))
-            const dragged = opener.settings.reports.filter(function(r) { return r.name === "cardWidth" })
+            const dragged = opener.reports.filter(function(r) { return r.name === "cardWidth" })
             verify(dragged.length >= 1 && dragged.length <= 2, JSON.stringify(dragged))
             compare(dragged[dragged.length - 1].value, stored)
             compare(findChild(widthRow, "valueText").text, stored + " px")
