@@ -9,7 +9,6 @@
 //                          lookup and frame copy only
 // The figures to read are asset.list and test_detect/prepare against
 // test_match/prepare, measured in the same run.
-#include "app/AppConfig.h"
 #include "automation/KorvanZizoAutomationPaths.h"
 #include "automation/mcp/KorvanMcpToolRegistry.h"
 #include "automation/mcp/KorvanMcpZizoTools.h"
@@ -23,7 +22,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
@@ -65,10 +63,9 @@ bool addModels()
 }
 
 // One phone of the group manager's first group, mirroring one still frame,
-// and the asset library on a data root of its own.
+// and the asset library in the isolated environment's data folder.
 struct Session
 {
-    QTemporaryDir dataRoot;
     FakeAdb adb;
     FakeScrcpyPhone phone{adb, QLatin1String(kSerial), QJsonObject{{"videoFrames", 1}}};
     std::unique_ptr<DeviceGroupManager> manager;
@@ -80,7 +77,6 @@ struct Session
     Session()
     {
         adb.fallback(QString());
-        AppConfig::instance()->setDataRootPath(dataRoot.path());
         if (!addModels())
             return;
         manager = std::make_unique<DeviceGroupManager>();
@@ -104,9 +100,15 @@ struct Session
     }
 };
 
-Session *session()
+std::unique_ptr<Session> &currentSession()
 {
     static std::unique_ptr<Session> current;
+    return current;
+}
+
+Session *session()
+{
+    std::unique_ptr<Session> &current = currentSession();
     if (!current) {
         ensureApplication();
         current = std::make_unique<Session>();
@@ -166,3 +168,16 @@ void BM_MatchPreparation(benchmark::State &state)
 BENCHMARK(BM_MatchPreparation)->Name("test_match/prepare")->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The phone session ends while the application object still runs, before
+// the process's static objects go.
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    currentSession().reset();
+    return 0;
+}

@@ -339,10 +339,12 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
                   {"maxBytes", mcpIntegerSchema(QStringLiteral("Maximum decoded PNG bytes. Default and cap 524288."),
                                                 4096, 524288)}},
                  {"projectId", "demonstrationId"});
+             // The other key is forbidden by a false schema; both are declared
+             // beside "required", as strict validators want.
              const auto only = [](const char *present, const char *absent) {
                  return QJsonObject{{QStringLiteral("required"), QJsonArray{QLatin1String(present)}},
-                                    {QStringLiteral("not"),
-                                     QJsonObject{{QStringLiteral("required"), QJsonArray{QLatin1String(absent)}}}}};
+                                    {QStringLiteral("properties"),
+                                     QJsonObject{{QLatin1String(present), true}, {QLatin1String(absent), false}}}};
              };
              schema.insert(QStringLiteral("oneOf"), QJsonArray{only("frameIndex", "atUs"), only("atUs", "frameIndex")});
              return schema;
