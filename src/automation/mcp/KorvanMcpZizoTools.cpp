@@ -506,7 +506,8 @@ KorvanMcpZizoPreparedWork KorvanMcpZizoTools::adbShell(const QJsonObject &argume
     return {{}, [serial, command, arguments] { return KorvanMcpZizoDeviceWork::adbShell(serial, command, arguments); }};
 }
 
-KorvanMcpZizoPreparedWork KorvanMcpZizoTools::visionTestMatch(const QJsonObject &arguments) const
+KorvanMcpZizoPreparedWork KorvanMcpZizoTools::workOnCurrentFrame(const QJsonObject &arguments,
+                                                                  const FrameWork &work) const
 {
     const QString serial = textArgument(arguments, "deviceSerial");
     if (serial.isEmpty())
@@ -514,9 +515,14 @@ KorvanMcpZizoPreparedWork KorvanMcpZizoTools::visionTestMatch(const QJsonObject 
     const CurrentFrame current = currentFrame(serial);
     if (!current.failure.isEmpty())
         return {current.failure, {}};
-    return {{}, [serial, frame = current.frame, arguments] {
-                return KorvanMcpZizoVisionTests::visionTestMatch(arguments, serial, frame, &findTemplateAsset);
-            }};
+    return {{}, [work, serial, frame = current.frame, arguments] { return work(arguments, serial, frame); }};
+}
+
+KorvanMcpZizoPreparedWork KorvanMcpZizoTools::visionTestMatch(const QJsonObject &arguments) const
+{
+    return workOnCurrentFrame(arguments, [](const QJsonObject &copied, const QString &serial, const QImage &frame) {
+        return KorvanMcpZizoVisionTests::visionTestMatch(copied, serial, frame, &findTemplateAsset);
+    });
 }
 
 KorvanMcpZizoPreparedWork KorvanMcpZizoTools::visionTestDetect(const QJsonObject &arguments) const
@@ -543,15 +549,7 @@ KorvanMcpZizoPreparedWork KorvanMcpZizoTools::visionTestDetect(const QJsonObject
 
 KorvanMcpZizoPreparedWork KorvanMcpZizoTools::visionTestOcr(const QJsonObject &arguments) const
 {
-    const QString serial = textArgument(arguments, "deviceSerial");
-    if (serial.isEmpty())
-        return {mcpFailureObject(kSerialRequired), {}};
-    const CurrentFrame current = currentFrame(serial);
-    if (!current.failure.isEmpty())
-        return {current.failure, {}};
-    return {{}, [serial, frame = current.frame, arguments] {
-                return KorvanMcpZizoVisionTests::visionTestOcr(arguments, serial, frame);
-            }};
+    return workOnCurrentFrame(arguments, &KorvanMcpZizoVisionTests::visionTestOcr);
 }
 
 QJsonObject KorvanMcpZizoTools::listDevices() const

@@ -7,6 +7,8 @@
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
+#include <functional>
+
 class Device;
 class DeviceGroupManager;
 
@@ -67,8 +69,12 @@ private:
         QJsonObject failure;
     };
 
+    // Recognition on a copy of the phone's current frame, on the pool.
+    using FrameWork = std::function<QJsonObject(const QJsonObject &arguments, const QString &serial, const QImage &frame)>;
+
     DeviceGroupManager *groupManager() const;
     CurrentFrame currentFrame(const QString &serial, bool needImage = true) const;
+    KorvanMcpZizoPreparedWork workOnCurrentFrame(const QJsonObject &arguments, const FrameWork &work) const;
 
     KorvanMcpToolContext m_context;
 };

@@ -132,6 +132,33 @@ void removeTemplate(const KorvanZizoTemplateAssetResult &created)
     QFile::remove(image.absoluteDir().filePath(image.completeBaseName() + QStringLiteral(".json")));
 }
 
+// The checks every creation tool makes first: consent (for the tools that
+// save a fixed region, before anything else), the serial, then the name.
+struct CreationRequest
+{
+    QString serial;
+    QString name;
+    QJsonObject failure;
+};
+
+CreationRequest creationRequest(const QJsonObject &arguments, const char *kindWord, bool needsConsent)
+{
+    CreationRequest request;
+    if (needsConsent && !consentGiven(arguments)) {
+        request.failure = userConsentRequiredFailure();
+        return request;
+    }
+    request.serial = trimmedTextArgument(arguments, QStringLiteral("deviceSerial"));
+    if (request.serial.isEmpty()) {
+        request.failure = mcpFailureObject(kSerialRequired);
+        return request;
+    }
+    request.name = trimmedTextArgument(arguments, QStringLiteral("name"));
+    if (!KorvanZizoAssetNameRules::isValidKorvanZizoAssetName(request.name))
+        request.failure = nameFailure(request.name, kindWord);
+    return request;
+}
+
 QJsonObject success(const QString &serial, const QJsonObject &data)
 {
     return {{QStringLiteral("success"), true}, {QStringLiteral("deviceSerial"), serial}, {QStringLiteral("data"), data}};
@@ -255,12 +282,11 @@ QJsonObject KorvanMcpZizoTools::ocrRegionPreview(const QJsonObject &arguments) c
 
 QJsonObject KorvanMcpZizoTools::createTemplateFromCurrentScreen(const QJsonObject &arguments) const
 {
-    const QString serial = trimmedTextArgument(arguments, QStringLiteral("deviceSerial"));
-    if (serial.isEmpty())
-        return mcpFailureObject(kSerialRequired);
-    const QString name = trimmedTextArgument(arguments, QStringLiteral("name"));
-    if (!KorvanZizoAssetNameRules::isValidKorvanZizoAssetName(name))
-        return nameFailure(name, "template");
+    const CreationRequest request = creationRequest(arguments, "template", false);
+    if (!request.failure.isEmpty())
+        return request.failure;
+    const QString &serial = request.serial;
+    const QString &name = request.name;
     const CurrentFrame current = currentFrame(serial);
     if (!current.failure.isEmpty())
         return current.failure;
@@ -288,14 +314,11 @@ QJsonObject KorvanMcpZizoTools::createTemplateFromCurrentScreen(const QJsonObjec
 
 QJsonObject KorvanMcpZizoTools::createOcrRegionFromCurrentScreen(const QJsonObject &arguments) const
 {
-    if (!consentGiven(arguments))
-        return userConsentRequiredFailure();
-    const QString serial = trimmedTextArgument(arguments, QStringLiteral("deviceSerial"));
-    if (serial.isEmpty())
-        return mcpFailureObject(kSerialRequired);
-    const QString name = trimmedTextArgument(arguments, QStringLiteral("name"));
-    if (!KorvanZizoAssetNameRules::isValidKorvanZizoAssetName(name))
-        return nameFailure(name, "ocr-region");
+    const CreationRequest request = creationRequest(arguments, "ocr-region", true);
+    if (!request.failure.isEmpty())
+        return request.failure;
+    const QString &serial = request.serial;
+    const QString &name = request.name;
     const CurrentFrame current = currentFrame(serial, false);
     if (!current.failure.isEmpty())
         return current.failure;
@@ -328,14 +351,11 @@ QJsonObject KorvanMcpZizoTools::createOcrRegionFromCurrentScreen(const QJsonObje
 
 QJsonObject KorvanMcpZizoTools::createTemplateAndOcrRegionFromCurrentScreen(const QJsonObject &arguments) const
 {
-    if (!consentGiven(arguments))
-        return userConsentRequiredFailure();
-    const QString serial = trimmedTextArgument(arguments, QStringLiteral("deviceSerial"));
-    if (serial.isEmpty())
-        return mcpFailureObject(kSerialRequired);
-    const QString name = trimmedTextArgument(arguments, QStringLiteral("name"));
-    if (!KorvanZizoAssetNameRules::isValidKorvanZizoAssetName(name))
-        return nameFailure(name, "visual-region");
+    const CreationRequest request = creationRequest(arguments, "visual-region", true);
+    if (!request.failure.isEmpty())
+        return request.failure;
+    const QString &serial = request.serial;
+    const QString &name = request.name;
     const CurrentFrame current = currentFrame(serial);
     if (!current.failure.isEmpty())
         return current.failure;

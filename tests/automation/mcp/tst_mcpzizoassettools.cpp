@@ -3,7 +3,7 @@
 // Runtime), and a phone mirroring a still 1080 x 2400 picture through the
 // stand-in scrcpy server.
 
-#include "ZizoScreenPicture.h"
+#include "ZizoVisionFixture.h"
 #include "ZizoToolsFixture.h"
 
 #include "automation/KorvanZizoAssets.h"
@@ -33,18 +33,6 @@ const QJsonObject kConsentFailure = json(
         "errorMessage": "userConsentConfirmed=true is required before creating a fixed OCR ROI asset.",
         "consentMessage": "This creates a fixed OCR ROI. If the target moves outside that screen area later, recognition may fail. Ask the user before calling again with userConsentConfirmed=true."})");
 
-QString generatedModel(const QString &name)
-{
-    return QStringLiteral(KORVAN_DETECTION_MODELS) + "/" + name;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -56,15 +44,6 @@ bool setModified(const QString &path, qint64 secondsAgo)
     QFile file(path);
     return file.open(QIODevice::ReadWrite)
         && file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime);
-}
-
-// A model package of the library: a generated model file and its config.
-bool addModel(const QString &folderName, const QString &modelFile, const QJsonObject &config)
-{
-    const QString folder = automationModelsDirectoryPath() + "/" + folderName;
-    QDir().mkpath(folder);
-    return QFile::copy(generatedModel(modelFile), folder + "/model.onnx")
-        && writeFile(folder + "/config.json", QJsonDocument(config).toJson());
 }
 
 QImage imageItem(const QJsonObject &answer)
@@ -86,11 +65,6 @@ int pngColourType(const QString &path)
 {
     const QByteArray bytes = fileBytes(path);
     return bytes.size() > 25 ? int(quint8(bytes.at(25))) : -1;
-}
-
-QJsonObject roi(double x, double y, double width, double height)
-{
-    return {{"x", x}, {"y", y}, {"width", width}, {"height", height}};
 }
 
 QStringList keys(const QJsonObject &object);

@@ -3,7 +3,7 @@
 // (real H.264), with real OpenCV matching, ONNX Runtime detection on the
 // generated test models and Tesseract text recognition.
 
-#include "ZizoScreenPicture.h"
+#include "ZizoVisionFixture.h"
 #include "ZizoToolsFixture.h"
 
 #include "automation/mcp/KorvanMcpZizoToolObjects.h"
@@ -22,25 +22,6 @@ namespace {
 const QString kPhone = QStringLiteral("VISION-PHONE");
 const QString kIdlePhone = QStringLiteral("IDLE-PHONE");
 const QString kNotConnected = QStringLiteral("Device is not connected in Korvan");
-
-QString generatedModel(const QString &name)
-{
-    return QStringLiteral(KORVAN_DETECTION_MODELS) + "/" + name;
-}
-
-bool addModel(const QString &folderName, const QString &modelFile, const QJsonObject &config)
-{
-    const QString folder = automationModelsDirectoryPath() + "/" + folderName;
-    QDir().mkpath(folder);
-    QFile file(folder + "/config.json");
-    return QFile::copy(generatedModel(modelFile), folder + "/model.onnx") && file.open(QIODevice::WriteOnly)
-        && file.write(QJsonDocument(config).toJson()) > 0;
-}
-
-QJsonObject roi(double x, double y, double width, double height)
-{
-    return {{"x", x}, {"y", y}, {"width", width}, {"height", height}};
-}
 
 // Around the shapes: matching at eight scales over the whole frame takes
 // seconds in a debug build, over this part a fraction of that.
