@@ -19,6 +19,12 @@
 
 namespace KorvanZizo {
 
+QString trimmedTextArgument(const QJsonObject &arguments, const QString &key)
+{
+    const QJsonValue value = arguments.value(key);
+    return value.isString() ? value.toString().trimmed() : QString();
+}
+
 QJsonObject mcpFailureObject(const QString &errorMessage)
 {
     return {{QStringLiteral("success"), false}, {QStringLiteral("errorMessage"), errorMessage}};

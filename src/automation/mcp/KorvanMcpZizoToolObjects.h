@@ -18,6 +18,9 @@ namespace KorvanZizo {
 
 struct KorvanZizoModelAsset;
 
+// A text argument: a JSON string, trimmed; anything else reads as empty.
+QString trimmedTextArgument(const QJsonObject &arguments, const QString &key);
+
 QJsonObject mcpFailureObject(const QString &errorMessage);
 QJsonObject mcpDeviceFailureObject(const QString &deviceSerial, const QString &errorMessage);
 // The root object of a JSON file; an empty object and, when asked for, the

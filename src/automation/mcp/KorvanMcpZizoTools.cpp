@@ -7,9 +7,13 @@
 #include "automation/KorvanZizoProfileStore.h"
 #include "automation/KorvanZizoProfileValidator.h"
 #include "automation/mcp/KorvanMcpToolRegistry.h"
+#include "automation/mcp/KorvanMcpZizoAssets.h"
+#include "automation/mcp/KorvanMcpZizoDemonstrations.h"
 #include "automation/mcp/KorvanMcpZizoDeviceWork.h"
 #include "automation/mcp/KorvanMcpZizoGenerationContext.h"
 #include "automation/mcp/KorvanMcpZizoToolObjects.h"
+#include "automation/mcp/KorvanMcpZizoVisionTests.h"
+#include "automation/vision/KorvanZizoModelAsset.h"
 #include "automation/mcp/McpDeviceTargets.h"
 #include "automation/mcp/McpInputSchema.h"
 #include "automation/mcp/McpProfileFiles.h"
@@ -43,8 +47,7 @@ const QString kSerialDescription = QStringLiteral("Device serial returned by ziz
 // A text argument: a JSON string, trimmed; anything else reads as empty.
 QString textArgument(const QJsonObject &arguments, const char *key)
 {
-    const QJsonValue value = arguments.value(QLatin1String(key));
-    return value.isString() ? value.toString().trimmed() : QString();
+    return trimmedTextArgument(arguments, QLatin1String(key));
 }
 
 QJsonObject mcpZizoProfileSchema(const QString &description)
@@ -127,6 +130,22 @@ DeviceGroupManager *KorvanMcpZizoTools::groupManager() const
     return qobject_cast<DeviceGroupManager *>(m_context.deviceGroupManager());
 }
 
+KorvanMcpZizoTools::CurrentFrame KorvanMcpZizoTools::currentFrame(const QString &serial, bool needImage) const
+{
+    CurrentFrame current;
+    current.device = findDeviceBySerial(groupManager(), serial);
+    if (!current.device) {
+        current.failure = mcpDeviceFailureObject(serial, kNotConnected);
+        return current;
+    }
+    if (!needImage)
+        return current;
+    current.frame = current.device->latestFrameImage();
+    if (current.frame.isNull())
+        current.failure = mcpDeviceFailureObject(serial, QStringLiteral("Current mirrored frame is empty"));
+    return current;
+}
+
 void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
 {
     // These tools close "tools/list" whatever order the server makes its sets in.
@@ -141,7 +160,7 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
         bool readOnly;
         bool destructive;
         bool idempotent;
-        Handler handler; // empty: the tool's handler is not part of this build yet
+        Handler handler;
     };
     const QJsonObject noProperties = mcpObjectSchema({}, {});
     const auto string = [](const char *description) { return mcpStringSchema(QString::fromUtf8(description)); };
@@ -167,6 +186,17 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
         -> Handler {
         return [this, operation](const QJsonObject &arguments) { return preparedToolOutcome((this->*operation)(arguments)); };
     };
+    // The demonstration handlers hold only their tool name; the worker runs on the pool.
+    const auto demonstration = [](const char *name) -> Handler {
+        return [toolName = QString::fromLatin1(name)](const QJsonObject &arguments) {
+            return KorvanMcpToolOutcome::deferred(
+                [toolName, arguments] { return demonstrationToolResult(toolName, arguments); });
+        };
+    };
+    const auto dataImage = [](const QJsonObject &structured) {
+        return structured.value(QStringLiteral("success")).toBool(false) ? mcpDataImageToolResult(structured)
+                                                                         : mcpErrorToolResult(structured);
+    };
     const auto success = &mcpSuccessToolResult;
     const auto bare = &mcpToolResultWithBareError;
     const Property reason{"reason", string("Short reason the client will report to the user after creation.")};
@@ -189,7 +219,7 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
          QStringLiteral("List reusable Korvan automation assets such as image templates, OCR regions, compatible "
                         "detection models, and AutoJS scripts. Detection models that failed compatibility validation "
                         "are excluded."),
-         noProperties, true, false, true, {}},
+         noProperties, true, false, true, now(success, [](const QJsonObject &) { return listAssets(); })},
         {"zizo.asset.get_template_preview",
          QStringLiteral("Return metadata and an optional PNG preview for one saved image template asset. This is "
                         "read-only and does not write paths into Profiles."),
@@ -197,12 +227,12 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
                           {"includeImage", boolean("When true or omitted, return a bounded base64 PNG preview.")},
                           {"maxDimension", number("Maximum preview image width or height in pixels. Default 512.")}},
                          {"assetId"}),
-         true, false, true, {}},
+         true, false, true, now(dataImage, &KorvanMcpZizoTools::templatePreview)},
         {"zizo.asset.get_model_info",
          QStringLiteral("Return detailed read-only metadata for one detection model, including compatibility status "
                         "and reason, classes, tensor shapes/types, and safe config fields."),
          schemaOf({{"modelId", string("Detection model id returned by zizo.asset.list.")}}, {"modelId"}),
-         true, false, true, {}},
+         true, false, true, now(splitResult, &KorvanMcpZizoTools::modelInfo)},
         {"zizo.asset.get_ocr_region_preview",
          QStringLiteral("Return OCR region metadata and optionally crop the region from the current device frame as a "
                         "PNG preview."),
@@ -214,7 +244,7 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
                                        "preview crop.")},
               {"maxDimension", number("Maximum preview image width or height in pixels. Default 512.")}},
              {"regionId"}),
-         true, false, true, {}},
+         true, false, true, now(dataImage, [this](const QJsonObject &arguments) { return ocrRegionPreview(arguments); })},
         {"zizo.asset.create_template_from_current_screen",
          QStringLiteral("Create a reusable image template asset from the current mirrored device frame and a "
                         "screen-ratio ROI. The MCP client may use this when it improves Profile reliability, then it "
@@ -224,7 +254,7 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
                           {"roi", mcpScreenRectSchema(QStringLiteral("Screen-ratio crop rect used to create the template."))},
                           reason},
                          {"deviceSerial", "name", "roi"}),
-         false, false, false, {}},
+         false, false, false, now(splitResult, [this](const QJsonObject &arguments) { return createTemplateFromCurrentScreen(arguments); })},
         {"zizo.asset.create_ocr_region_from_current_screen",
          QStringLiteral("Create a reusable OCR region asset from a screen-ratio ROI. Requires userConsentConfirmed=true "
                         "because fixed ROI can miss targets when their position changes."),
@@ -233,7 +263,7 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
                           {"roi", mcpScreenRectSchema(QStringLiteral("Screen-ratio OCR region to save."))},
                           reason, consent},
                          {"deviceSerial", "name", "roi", "userConsentConfirmed"}),
-         false, false, false, {}},
+         false, false, false, now(splitResult, [this](const QJsonObject &arguments) { return createOcrRegionFromCurrentScreen(arguments); })},
         {"zizo.asset.create_template_and_ocr_region_from_current_screen",
          QStringLiteral("Create both an image template and an OCR region from the current mirrored device frame and "
                         "ROI. Requires userConsentConfirmed=true because it saves a fixed OCR ROI."),
@@ -242,7 +272,9 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
                           {"roi", mcpScreenRectSchema(QStringLiteral("Screen-ratio crop/region rect."))},
                           reason, consent},
                          {"deviceSerial", "name", "roi", "userConsentConfirmed"}),
-         false, false, false, {}},
+         false, false, false, now(splitResult, [this](const QJsonObject &arguments) {
+             return createTemplateAndOcrRegionFromCurrentScreen(arguments);
+         })},
         {"zizo.context.list_devices",
          QStringLiteral("List Android devices currently known by the running Korvan app for Korvan Zizo profile "
                         "generation. This reads context only and does not control a device."),
@@ -266,12 +298,7 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
                           {"includeImage", boolean("When true or omitted, return bounded base64 PNG image data.")},
                           {"maxDimension", number("Maximum image width or height in pixels. Default 960.")}},
                          {"deviceSerial"}),
-         true, false, true, [this](const QJsonObject &arguments) {
-             const QJsonObject result = captureCurrentScreen(arguments);
-             return KorvanMcpToolOutcome::immediate(result.value(QStringLiteral("success")).toBool(false)
-                                                        ? mcpDataImageToolResult(result)
-                                                        : mcpErrorToolResult(result));
-         }},
+         true, false, true, now(dataImage, [this](const QJsonObject &arguments) { return captureCurrentScreen(arguments); })},
         {"zizo.context.get_foreground_app",
          QStringLiteral("Return the current Android foreground package and activity by using Korvan's ADB runner. This "
                         "is read-only."),
@@ -283,7 +310,7 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
                         "availability, and a stable machine reason such as recording_missing_mapping_data. No local "
                         "paths are returned."),
          schemaOf({{"projectId", string("Optional exact project machine identity used to filter the list.")}}, {}),
-         true, false, true, {}},
+         true, false, true, demonstration("zizo.demonstration.list")},
         {"zizo.demonstration.get_context",
          QStringLiteral("Return the same bounded demonstrationContext used by Korvan AI Planner for one interpreted "
                         "recording. Action positions and target positions use screen_ratio coordinates."),
@@ -291,7 +318,7 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
                           {"demonstrationId", string("Demonstration machine identity returned by "
                                                      "zizo.demonstration.list.")}},
                          {"projectId", "demonstrationId"}),
-         true, false, true, {}},
+         true, false, true, demonstration("zizo.demonstration.get_context")},
         {"zizo.demonstration.get_frame",
          QStringLiteral("Return one bounded PNG frame from a local demonstration as MCP image content plus frame index, "
                         "timestamp, and original dimensions. Supply exactly one of frameIndex or atUs; timestamp "
@@ -312,15 +339,17 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
                   {"maxBytes", mcpIntegerSchema(QStringLiteral("Maximum decoded PNG bytes. Default and cap 524288."),
                                                 4096, 524288)}},
                  {"projectId", "demonstrationId"});
+             // The other key is forbidden by a false schema; both are declared
+             // beside "required", as strict validators want.
              const auto only = [](const char *present, const char *absent) {
                  return QJsonObject{{QStringLiteral("required"), QJsonArray{QLatin1String(present)}},
-                                    {QStringLiteral("not"),
-                                     QJsonObject{{QStringLiteral("required"), QJsonArray{QLatin1String(absent)}}}}};
+                                    {QStringLiteral("properties"),
+                                     QJsonObject{{QLatin1String(present), true}, {QLatin1String(absent), false}}}};
              };
              schema.insert(QStringLiteral("oneOf"), QJsonArray{only("frameIndex", "atUs"), only("atUs", "frameIndex")});
              return schema;
          }(),
-         true, false, true, {}},
+         true, false, true, demonstration("zizo.demonstration.get_frame")},
         {"zizo.adb.shell",
          QStringLiteral("Run an arbitrary Android shell subcommand on a Korvan-managed device through Korvan's internal "
                         "ADBRunner. Use this instead of calling a host adb binary; command side effects are not "
@@ -341,7 +370,7 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
                           {"matchMode", string("Template match mode: color, gray, edge, or detail. Default color.")},
                           {"roi", mcpScreenRectSchema(QStringLiteral("Screen-ratio search rect. Default full screen."))}},
                          {"deviceSerial", "assetIds"}),
-         true, false, true, {}},
+         true, false, true, prepared(&KorvanMcpZizoTools::visionTestMatch)},
         {"zizo.vision.test_detect",
          QStringLiteral("Run one read-only YOLO/ONNX detection probe on the current device frame. Tool success means "
                         "inference executed; inspect data.detected. No match returns data.detected=false, "
@@ -352,7 +381,7 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
                           {"minScore", number("Required detection confidence threshold. Default 0.5.")},
                           {"roi", mcpScreenRectSchema(QStringLiteral("Screen-ratio detection rect. Default full screen."))}},
                          {"deviceSerial", "modelId"}),
-         true, false, true, {}},
+         true, false, true, prepared(&KorvanMcpZizoTools::visionTestDetect)},
         {"zizo.vision.test_ocr",
          QStringLiteral("Run one read-only OCR probe on the current device frame. It returns data.results-like output "
                         "and does not click or type."),
@@ -363,7 +392,7 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
                                                  "textLine.")},
                           {"roi", mcpScreenRectSchema(QStringLiteral("Screen-ratio OCR rect. Default center region."))}},
                          {"deviceSerial"}),
-         true, false, true, {}},
+         true, false, true, prepared(&KorvanMcpZizoTools::visionTestOcr)},
         {"zizo.run.get_recent_state",
          QStringLiteral("Return the selected device's latest Korvan Zizo run state in the same sanitized "
                         "recentRunState shape used by the internal AI Planner. Call this only when the user asks to "
@@ -402,8 +431,6 @@ void KorvanMcpZizoTools::registerTools(KorvanMcpToolRegistry &registry)
     };
 
     for (const Row &row : rows) {
-        if (!row.handler)
-            continue;
         registry.registerTool({QLatin1String(row.name), row.description, row.inputSchema, row.readOnly,
                                row.destructive, row.idempotent, row.handler});
     }
@@ -423,12 +450,10 @@ QJsonObject KorvanMcpZizoTools::captureCurrentScreen(const QJsonObject &argument
     const QString serial = textArgument(arguments, "deviceSerial");
     if (serial.isEmpty())
         return mcpFailureObject(kSerialRequired);
-    Device *device = findDeviceBySerial(groupManager(), serial);
-    if (!device)
-        return mcpDeviceFailureObject(serial, kNotConnected);
-    const QImage frame = device->latestFrameImage();
-    if (frame.isNull())
-        return mcpDeviceFailureObject(serial, QStringLiteral("Current mirrored frame is empty"));
+    const CurrentFrame current = currentFrame(serial);
+    if (!current.failure.isEmpty())
+        return current.failure;
+    const QImage &frame = current.frame;
 
     const QJsonValue includeValue = arguments.value(QStringLiteral("includeImage"));
     const bool includeImage = !includeValue.isBool() || includeValue.toBool();
@@ -479,6 +504,52 @@ KorvanMcpZizoPreparedWork KorvanMcpZizoTools::adbShell(const QJsonObject &argume
     if (!findDeviceBySerial(groupManager(), serial))
         return {mcpDeviceFailureObject(serial, kNotConnected), {}};
     return {{}, [serial, command, arguments] { return KorvanMcpZizoDeviceWork::adbShell(serial, command, arguments); }};
+}
+
+KorvanMcpZizoPreparedWork KorvanMcpZizoTools::workOnCurrentFrame(const QJsonObject &arguments,
+                                                                  const FrameWork &work) const
+{
+    const QString serial = textArgument(arguments, "deviceSerial");
+    if (serial.isEmpty())
+        return {mcpFailureObject(kSerialRequired), {}};
+    const CurrentFrame current = currentFrame(serial);
+    if (!current.failure.isEmpty())
+        return {current.failure, {}};
+    return {{}, [work, serial, frame = current.frame, arguments] { return work(arguments, serial, frame); }};
+}
+
+KorvanMcpZizoPreparedWork KorvanMcpZizoTools::visionTestMatch(const QJsonObject &arguments) const
+{
+    return workOnCurrentFrame(arguments, [](const QJsonObject &copied, const QString &serial, const QImage &frame) {
+        return KorvanMcpZizoVisionTests::visionTestMatch(copied, serial, frame, &findTemplateAsset);
+    });
+}
+
+KorvanMcpZizoPreparedWork KorvanMcpZizoTools::visionTestDetect(const QJsonObject &arguments) const
+{
+    const QString serial = textArgument(arguments, "deviceSerial");
+    if (serial.isEmpty())
+        return {mcpFailureObject(kSerialRequired), {}};
+    const QString modelId = textArgument(arguments, "modelId");
+    if (modelId.isEmpty())
+        return {mcpFailureObject(QStringLiteral("modelId is required")), {}};
+    const CurrentFrame phone = currentFrame(serial, false);
+    if (!phone.failure.isEmpty())
+        return {phone.failure, {}};
+    const KorvanZizoModelAsset model = findValidatedModel(modelId);
+    if (model.id.isEmpty())
+        return {mcpDeviceFailureObject(serial, QStringLiteral("vision.detect model is not found: %1").arg(modelId)), {}};
+    const CurrentFrame current = currentFrame(serial);
+    if (!current.failure.isEmpty())
+        return {current.failure, {}};
+    return {{}, [serial, frame = current.frame, arguments, model] {
+                return KorvanMcpZizoVisionTests::visionTestDetect(arguments, serial, frame, model);
+            }};
+}
+
+KorvanMcpZizoPreparedWork KorvanMcpZizoTools::visionTestOcr(const QJsonObject &arguments) const
+{
+    return workOnCurrentFrame(arguments, &KorvanMcpZizoVisionTests::visionTestOcr);
 }
 
 QJsonObject KorvanMcpZizoTools::listDevices() const

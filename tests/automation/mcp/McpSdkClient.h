@@ -41,7 +41,13 @@ public:
 
     QJsonArray run(const QJsonArray &calls)
     {
-        m_node.write(QJsonDocument(calls).toJson(QJsonDocument::Compact) + '\n');
+        send(calls);
+        return receive();
+    }
+    // run() in two halves, so that another client can call meanwhile.
+    void send(const QJsonArray &calls) { m_node.write(QJsonDocument(calls).toJson(QJsonDocument::Compact) + '\n'); }
+    QJsonArray receive()
+    {
         const QByteArray line = nextLine(kWaitMs * 4);
         return QJsonDocument::fromJson(line).array();
     }

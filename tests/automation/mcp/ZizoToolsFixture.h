@@ -78,6 +78,8 @@ struct ZizoFarm
         farm->setMaxSize(2400);
         for (const QString &serial : serials) {
             phones << &fixture.standInPhone(serial);
+            if (!phoneBehaviour.isEmpty())
+                phones.last()->setBehaviour(phoneBehaviour);
             devices << GroupTest::addPhone(*farm, serial);
         }
         for (int i = 0; i < mirrored; ++i) {
@@ -107,6 +109,8 @@ struct ZizoFarm
     }
 
     Fixture &fixture;
+    // The stand-in phones' behaviour (for example a "screenImage"), set before setUp.
+    QJsonObject phoneBehaviour;
     DeviceGroupManager *manager = nullptr;
     DeviceGroup *farm = nullptr;
     QList<FakeScrcpyPhone *> phones;

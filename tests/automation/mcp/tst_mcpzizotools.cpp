@@ -22,10 +22,15 @@ const QString kNotConnected = QStringLiteral("Device is not connected in Korvan"
 
 // The zizo.* rows this server registers, in their order.
 const QStringList kZizoTools{
-    "zizo.profile.get_generation_context", "zizo.profile.get_node_schema", "zizo.context.list_devices",
+    "zizo.profile.get_generation_context", "zizo.profile.get_node_schema", "zizo.asset.list",
+    "zizo.asset.get_template_preview", "zizo.asset.get_model_info", "zizo.asset.get_ocr_region_preview",
+    "zizo.asset.create_template_from_current_screen", "zizo.asset.create_ocr_region_from_current_screen",
+    "zizo.asset.create_template_and_ocr_region_from_current_screen", "zizo.context.list_devices",
     "zizo.context.list_installed_packages", "zizo.context.get_current_ui_tree", "zizo.context.capture_current_screen",
-    "zizo.context.get_foreground_app", "zizo.adb.shell", "zizo.run.get_recent_state", "zizo.profile.list",
-    "zizo.profile.get", "zizo.profile.validate", "zizo.profile.save"};
+    "zizo.context.get_foreground_app", "zizo.demonstration.list", "zizo.demonstration.get_context",
+    "zizo.demonstration.get_frame", "zizo.adb.shell", "zizo.vision.test_match", "zizo.vision.test_detect",
+    "zizo.vision.test_ocr", "zizo.run.get_recent_state", "zizo.profile.list", "zizo.profile.get",
+    "zizo.profile.validate", "zizo.profile.save"};
 
 QImage imageItem(const QJsonObject &answer)
 {
