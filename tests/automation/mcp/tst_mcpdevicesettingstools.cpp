@@ -92,8 +92,11 @@ struct RunningTimes
         for (Device *phone : phones) {
             connections << QObject::connect(phone, &Device::runningChanged, phone, [this, phone, &clock] {
                 auto &times = phone->running() ? started : stopped;
-                if (!times.contains(phone->adbConnectionSerial()))
+                if (!times.contains(phone->adbConnectionSerial())) {
                     times.insert(phone->adbConnectionSerial(), clock.elapsed());
+                    if (!phone->running())
+                        stopOrder << phone->adbConnectionSerial();
+                }
             });
         }
     }
@@ -109,6 +112,9 @@ struct RunningTimes
     QList<QMetaObject::Connection> connections;
     QMap<QString, qint64> started;
     QMap<QString, qint64> stopped;
+    // Late timers can fire in one pass of the event loop, at the same
+    // millisecond: their order is kept here.
+    QStringList stopOrder;
 };
 
 // Groups "Farm" (P1, P2 and the Wi-Fi phone), "Spare" (empty) and "Other"
@@ -441,7 +447,7 @@ private Q_SLOTS:
         const QList<qint64> stops{times.stopped.value("P3"), times.stopped.value("P6"), times.stopped.value("P7")};
         for (int k = 0; k < 3; ++k)
             QVERIFY2(stops.at(k) >= k * 120 - 2 && stops.at(k) <= k * 120 + kLateMs, qPrintable(QString::number(stops.at(k))));
-        QVERIFY(stops.at(0) < stops.at(1) && stops.at(1) < stops.at(2));
+        QCOMPARE(times.stopOrder, (QStringList{"P3", "P6", "P7"}));
         QTRY_COMPARE_WITH_TIMEOUT(times.started.size(), 3, kWaitMs);
         for (Device *phone : std::as_const(phones))
             QTRY_VERIFY_WITH_TIMEOUT(phone->controller() != nullptr, kWaitMs);

@@ -320,7 +320,14 @@ private Q_SLOTS:
         fixture.adb.clearCalls();
 
         const QJsonObject listed = farm.client.structured("zizo.adb.shell", {{"deviceSerial", " S "}, {"command", " ls -l /sdcard "}});
-        QCOMPARE(fixture.adb.calls(), (QList<QStringList>{{"-s", "S", "shell", "ls -l /sdcard"}}));
+        // The phone's own background work (its package listing) may call adb
+        // meanwhile; the tool's command goes out once, trimmed, as one argument.
+        QList<QStringList> listing;
+        for (const QStringList &call : fixture.adb.calls()) {
+            if (call.join(' ').contains(QLatin1String("/sdcard")))
+                listing.append(call);
+        }
+        QCOMPARE(listing, (QList<QStringList>{{"-s", "S", "shell", "ls -l /sdcard"}}));
         QCOMPARE(listed, parsedJson(R"({"success":true,"deviceSerial":"S","data":{"command":"ls -l /sdcard",)"
                                     R"("output":"total 0\ndrwxrwx--x 2 root sdcard_rw 4096 Alarms","outputTruncated":false,)"
                                     R"("outputLength":47,"adbSource":"Korvan ADBRunner","usesHostAdbBinary":false,)"
