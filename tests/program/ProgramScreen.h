@@ -87,6 +87,13 @@ inline bool mcpPortAnswers()
     return socket.waitForConnected(200);
 }
 
+// Why a program test cannot start while that port answers.
+inline QString mcpPortTakenText()
+{
+    return QStringLiteral("port %1 is taken (another Korvan is running?); this test needs it free")
+        .arg(KorvanZizo::KorvanMCPServer::kDefaultPort);
+}
+
 inline bool click(const QPoint &at)
 {
     return QProcess::execute(QStringLiteral("xdotool"),

@@ -155,8 +155,7 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X server (the test runs under xvfb-run)");
         QVERIFY2(!mcpPortAnswers(),
-                 qPrintable(QStringLiteral("port %1 is taken (another Korvan is running?); this test needs it free")
-                                .arg(KorvanZizo::KorvanMCPServer::kDefaultPort)));
+                 qPrintable(mcpPortTakenText()));
         QVERIFY(m_folder.isValid());
     }
 

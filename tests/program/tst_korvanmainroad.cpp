@@ -355,8 +355,7 @@ void KorvanMainRoadTest::initTestCase()
         QSKIP("needs an X server (the test runs under xvfb-run)");
     // Another program test of this machine may hold the port for a while.
     QVERIFY2(QTest::qWaitFor([] { return !mcpPortAnswers(); }, KorvanTest::scaledMs(60000)),
-             qPrintable(QStringLiteral("port %1 is taken (another Korvan is running?); this test needs it free")
-                            .arg(KorvanZizo::KorvanMCPServer::kDefaultPort)));
+             qPrintable(mcpPortTakenText()));
     QVERIFY(m_service.listen());
     QVERIFY(m_scratch.isValid());
     m_grabPath = kOutputDir + QStringLiteral("/mainroad-screen.png");
